@@ -1,0 +1,410 @@
+#include "discovery/NvdxWire.h"
+
+#include <cstring>
+#include <string>
+
+namespace nvdx {
+
+namespace {
+
+// Older devices report only a hardware type; these rows give the name and
+// port count. Looked up first match wins, so the order matters.
+struct HardwareRow {
+    uint8_t type;
+    const char* productName;
+    uint8_t ports;
+};
+constexpr HardwareRow HARDWARE_TABLE[] = {
+    {1, "Termora KX 8", 8},         {2, "Termora KX 16", 16},
+    {3, "Termora KX 32", 32},       {4, "Termora KX 16 Rack", 16},
+    {5, "Termora II", 16},          {6, "Termora II Rack", 16},
+    {7, "Zuvo Solo Comvia", 1},     {8, "Termora KX 2", 2},
+    {9, "Termora KX 4", 4},         {10, "Zuvo Solo GH Comvia", 1},
+    {11, "Zuvo Solo KX", 1},        {12, "Termora KX 2", 2},
+    {13, "Termora KX 4", 4},        {14, "Zuvo Solo RL", 1},
+    {15, "Zuvo Solo GH", 1},        {16, "Zuvo Solo BX", 1},
+    {0, "Termora KX 2 VLD", 2},     {0, "Termora KX 4 VLD", 4},
+};
+
+// Firmware part numbers with the last revision that carries the mark.
+constexpr const char* REVISION_MARKS[] = {
+    "47132051_G", "47132193_H", "47132265_E", "47132409_A", "47132436_C",
+    "47132458_C", "47132521_A", "47132614_E", "47132659_E",
+};
+
+void PutU16(std::vector<uint8_t>& out, uint16_t value) {
+    out.push_back(static_cast<uint8_t>(value >> 8));
+    out.push_back(static_cast<uint8_t>(value));
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t value) {
+    PutU16(out, static_cast<uint16_t>(value >> 16));
+    PutU16(out, static_cast<uint16_t>(value));
+}
+
+// Addresses are held in network order: their bytes go out as they lie.
+void PutAddress(std::vector<uint8_t>& out, uint32_t networkOrder) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&networkOrder);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+void PutHeader(std::vector<uint8_t>& out, uint32_t magic, uint16_t type) {
+    PutU32(out, magic);
+    PutU16(out, type);
+    PutU16(out, 0);  // payload length, patched by FinishPayload
+}
+
+void FinishPayload(std::vector<uint8_t>& out) {
+    const size_t length = out.size() - HEADER_SIZE;
+    out[6] = static_cast<uint8_t>(length >> 8);
+    out[7] = static_cast<uint8_t>(length);
+}
+
+void PutPassword(std::vector<uint8_t>& out, std::string_view password) {
+    const size_t length = std::min<size_t>(password.size(), 255);
+    out.push_back(static_cast<uint8_t>(length));
+    out.insert(out.end(), password.begin(), password.begin() + static_cast<ptrdiff_t>(length));
+}
+
+void PutWirelessFields(std::vector<uint8_t>& out, const NVDX_WIRELESS_INFO& w) {
+    auto putValue = [&](uint8_t code, uint16_t value) {
+        out.push_back(code);
+        out.push_back(2);
+        PutU16(out, value);
+    };
+    auto putBytes = [&](uint8_t code, const uint8_t* bytes, uint8_t length, size_t capacity) {
+        const uint8_t kept = static_cast<uint8_t>(std::min<size_t>(length, capacity));
+        out.push_back(code);
+        out.push_back(kept);
+        out.insert(out.end(), bytes, bytes + kept);
+    };
+    if (w.flags & NVDX_WL_SSID) {
+        putBytes(FIELD_SSID, w.ssid, w.ssidLength, 32);
+    }
+    if (w.flags & NVDX_WL_ANY_NETWORK) {
+        putValue(FIELD_ANY_NETWORK, w.anyNetwork);
+    }
+    if (w.flags & NVDX_WL_AUTHENTICATION) {
+        putValue(FIELD_AUTHENTICATION, w.authentication);
+    }
+    if (w.flags & NVDX_WL_ENCRYPTION) {
+        putValue(FIELD_ENCRYPTION, w.encryption);
+    }
+    if (w.flags & NVDX_WL_KEY) {
+        putBytes(FIELD_KEY, w.key, w.keyLength, sizeof w.key);
+    }
+    if (w.flags & NVDX_WL_COUNTRY) {
+        putValue(FIELD_COUNTRY, w.country);
+    }
+}
+
+uint32_t ReadU32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+// Int fields come in 1, 2 or 4 bytes; anything else makes the field invalid.
+bool ReadInt(const uint8_t* value, uint8_t length, uint32_t& out) {
+    switch (length) {
+        case 1:
+            out = value[0];
+            return true;
+        case 2:
+            out = ReadU16(value);
+            return true;
+        case 4:
+            out = ReadU32(value);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CopyText(char (&slot)[256], const uint8_t* value, uint8_t length) {
+    // A length byte cannot exceed 255, so the text always fits with its zero.
+    std::memcpy(slot, value, length);
+    slot[length] = '\0';
+}
+
+bool ReadAddress(const uint8_t* value, uint8_t length, uint32_t& out) {
+    if (length != 4) {
+        return false;
+    }
+    std::memcpy(&out, value, 4);  // stays in network order
+    return true;
+}
+
+// Returns false for an invalid field; unknown codes are fine.
+bool DecodeField(uint8_t code, const uint8_t* value, uint8_t length, CNvdxRecord& record) {
+    NVDX_DEVICE_INFO& info = record.info;
+    NVDX_WIRELESS_INFO& wl = info.wireless;
+    uint32_t number = 0;
+    auto intField = [&](auto& slot, uint32_t& flags, uint32_t bit) {
+        if (!ReadInt(value, length, number)) {
+            return false;
+        }
+        slot = static_cast<std::remove_reference_t<decltype(slot)>>(number);
+        flags |= bit;
+        return true;
+    };
+    auto wirelessInt = [&](uint16_t& slot, uint32_t bit) {
+        if (!intField(slot, wl.flags, bit)) {
+            return false;
+        }
+        info.flags |= NVDX_HAS_WIRELESS;
+        return true;
+    };
+    switch (code) {
+        case FIELD_MAC:
+            if (length != 6) {
+                return false;
+            }
+            std::memcpy(info.mac, value, 6);
+            info.flags |= NVDX_HAS_MAC;
+            return true;
+        case FIELD_IP:
+            return ReadAddress(value, length, info.ipAddress) && (info.flags |= NVDX_HAS_IP);
+        case FIELD_SUBNET_MASK:
+            return ReadAddress(value, length, info.subnetMask) &&
+                   (info.flags |= NVDX_HAS_SUBNET_MASK);
+        case FIELD_GATEWAY:
+            return ReadAddress(value, length, info.gateway) && (info.flags |= NVDX_HAS_GATEWAY);
+        case FIELD_DNS_SERVER:
+            return ReadAddress(value, length, info.dnsServer) &&
+                   (info.flags |= NVDX_HAS_DNS_SERVER);
+        case FIELD_HOST_NAME:
+            CopyText(info.hostName, value, length);
+            info.flags |= NVDX_HAS_HOST_NAME;
+            return true;
+        case FIELD_DOMAIN:
+            CopyText(info.domain, value, length);
+            info.flags |= NVDX_HAS_DOMAIN;
+            return true;
+        case FIELD_FIRMWARE_VERSION:
+            CopyText(info.firmwareVersion, value, length);
+            info.flags |= NVDX_HAS_FIRMWARE_VERSION;
+            return true;
+        case FIELD_PRODUCT_NAME:
+            CopyText(info.productName, value, length);
+            info.flags |= NVDX_HAS_PRODUCT_NAME;
+            return true;
+        case FIELD_MESSAGE:
+            CopyText(record.message, value, length);
+            record.replyFlags |= REPLY_MESSAGE;
+            return true;
+        case FIELD_HARDWARE_TYPE:
+            return intField(info.hardwareType, info.flags, NVDX_HAS_HARDWARE_TYPE);
+        case FIELD_HARDWARE_REVISION:
+            return intField(info.hardwareRevision, info.flags, NVDX_HAS_HARDWARE_REVISION);
+        case FIELD_RESULT:
+            return intField(record.result, record.replyFlags, REPLY_RESULT);
+        case FIELD_CONFIG_ERROR:
+            return intField(info.configError, info.flags, NVDX_HAS_CONFIG_ERROR);
+        case FIELD_VALUE14:
+            return intField(info.value14, info.flags, NVDX_HAS_VALUE14);
+        case FIELD_DHCP:
+            return intField(info.dhcpEnabled, info.flags, NVDX_HAS_DHCP);
+        case FIELD_ERROR_CODE:
+            return intField(record.errorCode, record.replyFlags, REPLY_ERROR_CODE);
+        case FIELD_PORT_COUNT:
+            return intField(info.portCount, info.flags, NVDX_HAS_PORT_COUNT);
+        case FIELD_REVISION_MARK:
+            return intField(info.revisionMark, info.flags, NVDX_HAS_REVISION_MARK);
+        case FIELD_SSID:
+            wl.ssidLength = static_cast<uint8_t>(std::min<size_t>(length, 32));
+            std::memcpy(wl.ssid, value, wl.ssidLength);
+            wl.flags |= NVDX_WL_SSID;
+            info.flags |= NVDX_HAS_WIRELESS;
+            return true;
+        case FIELD_KEY:
+            wl.keyLength = static_cast<uint8_t>(std::min<size_t>(length, sizeof wl.key));
+            std::memcpy(wl.key, value, wl.keyLength);
+            wl.flags |= NVDX_WL_KEY;
+            info.flags |= NVDX_HAS_WIRELESS;
+            return true;
+        case FIELD_ANY_NETWORK:
+            return wirelessInt(wl.anyNetwork, NVDX_WL_ANY_NETWORK);
+        case FIELD_AUTHENTICATION:
+            return wirelessInt(wl.authentication, NVDX_WL_AUTHENTICATION);
+        case FIELD_ENCRYPTION:
+            return wirelessInt(wl.encryption, NVDX_WL_ENCRYPTION);
+        case FIELD_COUNTRY:
+            return wirelessInt(wl.country, NVDX_WL_COUNTRY);
+        case FIELD_COUNTRY_LIST:
+            for (size_t i = 0; i + 1 < length; i += 2) {
+                record.countryList.Append(ReadU16(value + i));
+            }
+            record.replyFlags |= REPLY_COUNTRY_LIST;
+            return true;
+        default:
+            return true;  // unknown codes are skipped by their length
+    }
+}
+
+// Where the part number starts in a firmware text, or npos.
+size_t PartNumberStart(const std::string& text) {
+    static constexpr std::string_view RELEASE = "Version release_";
+    if (text.find("Version release_47") != std::string::npos) {
+        return text.find(RELEASE) + RELEASE.size();
+    }
+    if (size_t at = text.find("Version "); at != std::string::npos) {
+        return at + 8;
+    }
+    if (size_t at = text.find("Version"); at != std::string::npos) {
+        return at + 7;
+    }
+    return std::string::npos;
+}
+
+void CompleteRecord(NVDX_DEVICE_INFO& info) {
+    if (!(info.flags & NVDX_HAS_PRODUCT_NAME) && (info.flags & NVDX_HAS_HARDWARE_TYPE)) {
+        for (const HardwareRow& row : HARDWARE_TABLE) {
+            if (row.type == info.hardwareType) {
+                std::strncpy(info.productName, row.productName, sizeof info.productName - 1);
+                info.flags |= NVDX_HAS_PRODUCT_NAME;
+                break;
+            }
+        }
+    }
+    if (!(info.flags & NVDX_HAS_PORT_COUNT) && (info.flags & NVDX_HAS_PRODUCT_NAME)) {
+        for (const HardwareRow& row : HARDWARE_TABLE) {
+            if (std::strcmp(row.productName, info.productName) == 0) {
+                info.portCount = row.ports;
+                info.flags |= NVDX_HAS_PORT_COUNT;
+                break;
+            }
+        }
+    }
+    if (!(info.flags & NVDX_HAS_REVISION_MARK) && (info.flags & NVDX_HAS_FIRMWARE_VERSION)) {
+        const std::string text = info.firmwareVersion;
+        const size_t start = PartNumberStart(text);
+        if (start == std::string::npos) {
+            return;
+        }
+        const std::string found = text.substr(start);
+        for (const char* mark : REVISION_MARKS) {
+            // Same part number, and the device's revision is the listed one
+            // or an earlier one.
+            if (found.compare(0, 8, mark, 8) == 0 && std::strncmp(mark, found.c_str(), 10) >= 0) {
+                info.revisionMark = 1;
+                info.flags |= NVDX_HAS_REVISION_MARK;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool IsBroadcastMac(const uint8_t* mac) { return std::memcmp(mac, BROADCAST_MAC, 6) == 0; }
+
+void PrepareRecord(CNvdxRecord& record, uint32_t magic) {
+    std::memset(&record.info, 0, sizeof record.info);
+    record.info.size = NVDX_DEVICE_INFO_SIZE;
+    record.info.version = NVDX_DEVICE_INFO_VERSION;
+    record.info.magic = magic;
+    record.info.wireless.size = NVDX_WIRELESS_INFO_SIZE;
+    record.replyFlags = 0;
+    record.result = 0;
+    record.errorCode = 0;
+    std::memset(record.message, 0, sizeof record.message);
+    record.countryList.Clear();
+}
+
+std::vector<uint8_t> EncodeDiscoveryRequest(uint32_t magic, const uint8_t* mac) {
+    std::vector<uint8_t> out;
+    out.reserve(14);
+    PutHeader(out, magic, TYPE_DISCOVERY);
+    out.insert(out.end(), mac, mac + 6);
+    FinishPayload(out);
+    return out;
+}
+
+std::vector<uint8_t> EncodeCommandRequest(uint32_t magic, uint16_t type, const uint8_t* mac,
+                                          std::string_view password,
+                                          const CommandValues& values) {
+    std::vector<uint8_t> out;
+    out.reserve(HEADER_SIZE + 19 + password.size() + 64);
+    PutHeader(out, magic, type);
+    switch (type) {
+        case TYPE_SET_NETWORK:
+            PutAddress(out, values.ipAddress);
+            PutAddress(out, values.subnetMask);
+            PutAddress(out, values.gateway);
+            out.insert(out.end(), mac, mac + 6);
+            PutPassword(out, password);
+            break;
+        case TYPE_SET_DHCP:
+            out.push_back(values.dhcpSwitch);
+            out.insert(out.end(), mac, mac + 6);
+            PutPassword(out, password);
+            break;
+        case TYPE_SET_WIRELESS:
+            out.insert(out.end(), mac, mac + 6);
+            PutPassword(out, password);
+            if (values.wireless != nullptr) {
+                PutWirelessFields(out, *values.wireless);
+            }
+            break;
+        case TYPE_COUNTRY_LIST:
+            out.insert(out.end(), mac, mac + 6);
+            break;
+        case TYPE_REBOOT:
+        default:
+            out.insert(out.end(), mac, mac + 6);
+            PutPassword(out, password);
+            break;
+    }
+    FinishPayload(out);
+    return out;
+}
+
+bool DecodeReply(uint32_t magic, uint16_t expectedType, const uint8_t* data, size_t length,
+                 CNvdxRecord& record) {
+    if (data == nullptr || length < HEADER_SIZE || ReadU32(data) != magic ||
+        ReadU16(data + 4) != expectedType) {
+        return false;
+    }
+    const size_t payloadLength = ReadU16(data + 6);
+    // A cut datagram is not trusted at all: nothing it says counts.
+    if (payloadLength > length - HEADER_SIZE) {
+        return false;
+    }
+    record.info.flags = 0;
+    record.info.wireless.flags = 0;
+    record.replyFlags = 0;
+
+    const uint8_t* payload = data + HEADER_SIZE;
+    bool valid = true;
+    size_t pos = 0;
+    while (pos < payloadLength) {
+        if (payloadLength - pos < 2) {
+            valid = false;  // a field header cut by the payload end
+            break;
+        }
+        const uint8_t code = payload[pos];
+        const uint8_t fieldLength = payload[pos + 1];
+        if (fieldLength > payloadLength - pos - 2) {
+            valid = false;  // the value runs past the payload
+            break;
+        }
+        if (!DecodeField(code, payload + pos + 2, fieldLength, record)) {
+            valid = false;  // keep walking, as devices expect, but reject at the end
+        }
+        pos += size_t{fieldLength} + 2;
+    }
+    if (magic == NVDX_MAGIC_ZUVO) {
+        CompleteRecord(record.info);
+    }
+    return valid;
+}
+
+bool IsAnswerTo(const CNvdxRecord& record, const uint8_t* requestedMac) {
+    if (!(record.info.flags & NVDX_HAS_MAC)) {
+        return false;
+    }
+    return IsBroadcastMac(requestedMac) || std::memcmp(record.info.mac, requestedMac, 6) == 0;
+}
+
+}  // namespace nvdx
