@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The demo: builds the lab and the NVDX library, then searches a private
+# network lab that plays a few simulated devices and lists what answered.
+# Nothing of it reaches the machine's own network.
+# Usage: scripts/demo.sh [nvdx-demo-list options, e.g. --quiet 1000 --total 5000]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build
+lab="$build/tests/lab"
+
+scripts/setup.sh
+cmake -G Ninja -S . -B "$build"
+ninja -C "$build" zvlab nvdx-demo-list
+
+run=("$lab/zvlab" --sim tests/lab/demo-devices.json -- "$lab/nvdx-demo-list" "$@")
+
+# A normal user makes the lab in a user namespace of its own; where the
+# machine forbids that, only this step needs root.
+if ! why=$("$lab/zvlab" --check 2>&1); then
+    echo "$why" >&2
+    if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then
+        echo "demo: this machine lets only root make the private network; running that step with sudo." >&2
+        exec sudo -- "${run[@]}"
+    fi
+    echo "demo: cannot make the private network; run as root:" >&2
+    echo "  ${run[*]}" >&2
+    exit 1
+fi
+
+exec "${run[@]}"

@@ -1,0 +1,78 @@
+// The NVDX side of the simulator: one UDP socket on port 2362 in the group
+// 224.0.5.128 on the devices' interface, an event loop that hands requests to
+// the devices, sends their replies (late ones from a timer queue, so a slow
+// device does not hold up the others), drives reboots and keeps the interface
+// addresses in step.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/SimAddresses.h"
+#include "sim/SimJournal.h"
+#include "sim/SimNetwork.h"
+
+namespace zvsim {
+
+struct CSimResponderOptions {
+    std::string interfaceName = "eth0";
+    uint16_t port = SIM_NVDX_PORT;
+    bool verbose = false;  // journal lines also to stderr
+};
+
+class CSimResponder {
+public:
+    CSimResponder(CSimNetwork& network, CSimAddressManager& addresses, CSimJournal& journal,
+                  CSimResponderOptions options);
+    ~CSimResponder();
+    CSimResponder(const CSimResponder&) = delete;
+    CSimResponder& operator=(const CSimResponder&) = delete;
+
+    // Socket bound and in the group.
+    bool Open(std::string& error);
+    // Power-on of the devices, with their first addresses applied.
+    void Boot();
+    // Serves until `stopFd` turns readable; false on a failure of the loop itself.
+    bool Run(int stopFd, std::string& error);
+    // For front ends on other threads (the web server): hands over the events
+    // of a change they made under the network's mutex, so that the loop
+    // journals them, moves addresses and picks up new deadlines.
+    void Post(std::vector<CSimEvent> events);
+    void Wake();
+
+private:
+    struct CSend {
+        CSimMac device{};
+        sockaddr_in to{};
+        int ifindex = 0;
+        std::vector<uint8_t> datagram;
+    };
+
+    void ReceiveAll();
+    void OnDatagram(const uint8_t* data, size_t size, const sockaddr_in& from, int ifindex);
+    void AfterChanges(std::vector<CSimEvent>& events, bool syncAnyway = false);
+    void SendNow(const CSend& send);
+    uint32_t ChooseSource(const CSimMac& device, uint32_t peer);
+    void Log(const std::string& line);
+
+    CSimNetwork& m_network;
+    CSimAddressManager& m_addresses;
+    CSimJournal& m_journal;
+    CSimResponderOptions m_options;
+    int m_ifindex = 0;
+    int m_socket = -1;
+    int m_wakeFd = -1;
+    uint64_t m_sequence = 0;
+    std::map<std::pair<CSimTime, uint64_t>, CSend> m_queue;
+    std::vector<uint8_t> m_buffer;
+    std::mutex m_postedMutex;
+    std::vector<CSimEvent> m_posted;
+};
+
+}  // namespace zvsim
