@@ -74,9 +74,11 @@ bool LoopbackUp() {
 }
 
 Bytes Request(uint16_t type, const Bytes& payload) {
-    Bytes b = {
-        'Z', 'U', 'V', 'O', 0, static_cast<uint8_t>(type), 0, static_cast<uint8_t>(payload.size())};
-    b.insert(b.end(), payload.begin(), payload.end());
+    Bytes b(8 + payload.size());
+    const uint8_t header[8] = {'Z', 'U', 'V', 'O', 0, static_cast<uint8_t>(type), 0,
+                               static_cast<uint8_t>(payload.size())};
+    std::copy(header, header + 8, b.begin());
+    std::copy(payload.begin(), payload.end(), b.begin() + 8);
     return b;
 }
 
