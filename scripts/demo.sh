@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The demo: builds the lab and the NVDX library, then searches a private
-# network lab that plays a few simulated devices and lists what answered.
+# The demo: builds the lab and the wizard's core, then searches a private
+# network lab that plays a few simulated devices and lists what answered,
+# with the support state the wizard gives each of them.
 # Nothing of it reaches the machine's own network.
-# Usage: scripts/demo.sh [nvdx-demo-list options, e.g. --quiet 1000 --total 5000]
+# Usage: scripts/demo.sh [--search-ms MS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,9 +12,9 @@ lab="$build/tests/lab"
 
 scripts/setup.sh
 cmake -G Ninja -S . -B "$build"
-ninja -C "$build" zvlab nvdx-demo-list
+ninja -C "$build" zvlab nvdx-demo-list zvdemo-devices
 
-run=("$lab/zvlab" --sim tests/lab/demo-devices.json -- "$lab/nvdx-demo-list" "$@")
+run=("$lab/zvlab" --sim tests/lab/demo-devices.json -- "$build/tests/zvdemo-devices" "$@")
 
 # A normal user makes the lab in a user namespace of its own; where the
 # machine forbids that, only this step needs root.

@@ -157,9 +157,19 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
             } else {
                 m.truncateBytes = static_cast<int>(GetInt(v, at, 0, 1400));
             }
+        } else if (key == "ignore") {
+            if (!v.is_array())
+                Fail(at, "expected a list of request types, got " + Quoted(v));
+            for (size_t i = 0; i < v.size(); ++i) {
+                m.ignore.insert(
+                    static_cast<int>(GetInt(v[i], at + "[" + std::to_string(i) + "]", 1, 65535)));
+            }
+        } else if (key == "commandError") {
+            m.commandError = static_cast<uint8_t>(GetInt(v, at, 0, 255));
         } else {
             UnknownKey(where, key,
-                       "magic, invalidField, silent, replyDelayMs, truncate, truncateBytes");
+                       "magic, invalidField, silent, replyDelayMs, truncate, truncateBytes, "
+                       "ignore, commandError");
         }
     }
     return m;
@@ -365,6 +375,8 @@ const std::map<std::string, Kind>& OptionKinds() {
         {"misbehave.replyDelayMs", Kind::Int},
         {"misbehave.truncate", Kind::BoolOrInt},
         {"misbehave.truncateBytes", Kind::Int},
+        {"misbehave.ignore", Kind::IntList},
+        {"misbehave.commandError", Kind::Int},
     };
     return kinds;
 }

@@ -28,6 +28,8 @@ struct CSimMisbehave {
     bool silent = false;            // never answers
     int replyDelayMs = 0;
     int truncateBytes = 0;  // bytes withheld from the end; the header still counts them
+    std::set<int> ignore;   // request types it never answers, e.g. {11}
+    uint8_t commandError = 0;  // refuses accepted commands with this error code
 };
 
 // Names accepted in "omit" (discovery reply fields). "wireless" stands for all

@@ -73,6 +73,10 @@ CSimOutcome CSimDevice::Handle(const CSimRequest& req, ISimLeases& leases, CSimT
         out.skipped = "rebooting";
         return out;
     }
+    if (m_config.misbehave.ignore.count(req.type) != 0) {
+        out.skipped = "ignored";
+        return out;
+    }
     out.handled = true;
 
     switch (req.type) {
@@ -102,6 +106,10 @@ CSimOutcome CSimDevice::Handle(const CSimRequest& req, ISimLeases& leases, CSimT
         return out;
     }
     out.password = CSimPassword::Accepted;
+    if (m_config.misbehave.commandError != 0) {
+        out.reply = CommandReply(req.type, 1, m_config.misbehave.commandError, "Command failed");
+        return out;
+    }
 
     CPending p;
     p.type = req.type;

@@ -200,7 +200,8 @@ JSON file (every key optional except a device's "mac"; defaults in brackets):
       "countries": [840, 124, 276],       [wireless: its own country]
       "omit": ["productName", "portCount"],
       "misbehave": { "magic": "XXXX", "invalidField": true, "silent": true,
-                     "replyDelayMs": 500, "truncate": true } } ] }
+                     "replyDelayMs": 500, "truncate": true, "ignore": [11],
+                     "commandError": 5 } } ] }
 
   A device is wireless when it has a "wireless" object.
   "omit" drops fields from the discovery reply, to play older devices: mac,
@@ -212,7 +213,9 @@ JSON file (every key optional except a device's "mac"; defaults in brackets):
   carry an int field of length 3; silent = never answers; replyDelayMs =
   answers late (others are not held up); truncate = the header announces
   more payload than is sent (true: 2 bytes short, or a number of bytes;
-  "truncateBytes": N says the same).
+  "truncateBytes": N says the same); ignore = request types it never
+  answers; commandError = commands with the right password are refused
+  with result 1 and this error code.
 
 How a device behaves:
   Discovery (broadcast MAC: every device; else the one with that MAC) gets
