@@ -34,7 +34,9 @@ MessageId RegisterMessage(std::string_view name) {
     return it->second;
 }
 
-CMessageTarget::CMessageTarget() {
+CMessageTarget::CMessageTarget() = default;
+
+void CMessageTarget::Enlist() {
     Registry& registry = Targets();
     std::lock_guard guard(registry.lock);
     registry.targets.insert(this);

@@ -60,8 +60,10 @@ protected:
     virtual void Enqueue(const Message& message) = 0;
     // Hands a message to the handler; the backend calls it on its own thread.
     void Dispatch(const Message& message);
-    // Every backend calls this first in its destructor, so that no post
-    // reaches a half-destroyed target.
+    // Every backend calls Enlist last in its constructor and Retire first in
+    // its destructor, so that no post reaches a half-built or half-destroyed
+    // target.
+    void Enlist();
     void Retire();
 
 private:
@@ -73,6 +75,7 @@ private:
 // fetches them. Core tests and programs without a GUI use it.
 class CQueueMessageTarget : public CMessageTarget {
 public:
+    CQueueMessageTarget() { Enlist(); }
     ~CQueueMessageTarget() override;
 
     bool SetTimer(unsigned int id, std::chrono::milliseconds interval) override;
