@@ -1,0 +1,115 @@
+#include "comm/SaveWorkflow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A device as picked: product, current address, DHCP and misconfiguration
+// as reported, and the reply level.
+CDeviceData Picked(const char* product, CIpAddress current, bool dhcp, bool misconfigured,
+                   int replyLevel) {
+    CDiscoveredDevice r;
+    r.m_productName = product;
+    r.m_firmwareVersion = "Version 47132193_K";
+    r.m_mac = CMacAddress("00:40:9D:11:22:33");
+    r.m_ipAddress = current;
+    r.m_dhcpEnabled = dhcp;
+    r.m_misconfigured = misconfigured;
+    r.m_replyLevel = replyLevel;
+    r.ComputeSupportState();
+    CDeviceData d(2);
+    d.m_strProductName = product;
+    d.m_network.LoadFromDiscovery(r);
+    return d;
+}
+
+}  // namespace
+
+TEST(SaveWorkflow, WhichNetworkStepADeviceGets) {
+    const CIpAddress none;
+    const CIpAddress some(10, 1, 0, 20);
+    struct Case {
+        const char* what;
+        const char* product;
+        CIpAddress current;
+        bool dhcp, misconfigured;
+        int level;
+        int wantDhcp;  // the chosen setting
+        bool configurable, dhcpPath, ipChange, reboot;
+        int estimate;
+    };
+    const Case cases[] = {
+        {"configurable with an address", "Termora KX 8", some, false, false, 1, 0,
+         true, false, false, false, 45},
+        {"unconfigured", "Termora KX 8", none, false, false, 1, 0, true, false, true, false, 60},
+        {"misconfigured", "Termora KX 8", some, false, true, 1, 0, true, false, true, true, 90},
+        {"unconfigured to DHCP", "Termora KX 8", none, false, false, 1, 1, true, true, false,
+         false, 45},
+        {"already DHCP", "Termora KX 8", none, true, false, 1, 1, true, false, false, false, 45},
+        {"unknown model, newer reply", "Other Box", some, false, false, 1, 0, false, false, true,
+         true, 90},
+        {"unknown model, old reply", "Other Box", some, false, false, 0, 0, false, false, false,
+         false, 45},
+        {"unknown model to DHCP", "Other Box", some, false, false, 1, 1, false, true, false, true,
+         45},
+    };
+    for (const Case& c : cases) {
+        CDeviceData d = Picked(c.product, c.current, c.dhcp, c.misconfigured, c.level);
+        d.m_network.m_bDhcp = c.wantDhcp;
+        EXPECT_EQ(c.configurable, CSaveWorkflow::IsConfigurable(d)) << c.what;
+        EXPECT_EQ(c.dhcpPath, CSaveWorkflow::UsesDhcpPath(d)) << c.what;
+        EXPECT_EQ(c.ipChange, CSaveWorkflow::NeedsIpChange(d)) << c.what;
+        EXPECT_EQ(c.reboot, CSaveWorkflow::NeedsRebootAfterIpChange(d)) << c.what;
+        CSaveWorkflow workflow({&d}, 0, 0, nullptr, nullptr);
+        EXPECT_EQ(c.estimate, workflow.EstimateProgressTotal()) << c.what;
+    }
+}
+
+TEST(SaveWorkflow, RedirectedPortsAddToTheEstimateAndTheInstallerArguments) {
+    CDeviceData d = Picked("Termora KX 4", CIpAddress(10, 0, 0, 12), false, false, 1);
+    d.m_network.m_mac = CMacAddress("00:11:22:33:44:55");
+    d.m_strProductName = "Termora KX 4";
+    EXPECT_FALSE(CSaveWorkflow::HasPortToRedirect(d));
+    CPortData& p = d.GetPort(1);
+    p.m_nScenario = SCENARIO_COMVIA;
+    p.m_bMapComPort = 1;
+    p.m_strComPort = "COM6";
+    EXPECT_FALSE(CSaveWorkflow::HasPortToRedirect(d));  // not configured yet
+    p.m_nState = PORT_CONFIGURED;
+    EXPECT_TRUE(CSaveWorkflow::HasPortToRedirect(d));
+
+    CSaveWorkflow workflow({&d, &d}, SCENARIO_COMVIA, 0, nullptr, nullptr);
+    EXPECT_EQ(2 * (45 + 60), workflow.EstimateProgressTotal());
+    EXPECT_EQ((std::vector<std::string>{"./setup.exe", "/install-device", "/silent",
+                                        "/ip=10.0.0.12", "/mac=00:11:22:33:44:55",
+                                        "/name=Termora KX 4", "/numports=2", "/port=2:COM6"}),
+              CSaveWorkflow::InstallerArguments("./setup.exe", d));
+    // A product name from a device is one argument, whatever it holds.
+    d.m_strProductName = "KX\" /port=9:COM1 & rm -rf x";
+    EXPECT_EQ("/name=KX\" /port=9:COM1 & rm -rf x",
+              CSaveWorkflow::InstallerArguments("./setup.exe", d)[5]);
+}
+
+TEST(SaveWorkflow, LocatorErrorTexts) {
+    EXPECT_EQ("Network error.", LocatorErrorText(1001));
+    EXPECT_EQ("No response from the device.", LocatorErrorText(1002));
+    EXPECT_EQ("Access denied.", LocatorErrorText(1003));
+    EXPECT_EQ("NVDX error. Cause unknown. Error code = 10.", LocatorErrorText(10));
+}
+
+TEST(SaveWorkflow, MissingInstallerFailsWithTheStepTextInTheLog) {
+    CDeviceData d = Picked("Termora KX 4", CIpAddress(10, 0, 0, 12), false, false, 1);
+    CPortData& p = d.GetPort(0);
+    p.m_nState = PORT_CONFIGURED;
+    p.m_nScenario = SCENARIO_COMVIA;
+    p.m_bMapComPort = 1;
+    p.m_strComPort = "COM5";
+    CSaveWorkflow workflow({&d}, SCENARIO_COMVIA, 0, nullptr, nullptr);
+    workflow.SetInstallerDirectory("/nonexistent/installer");
+    EXPECT_FALSE(workflow.InstallRedirectorStep(d));
+    EXPECT_EQ("Installing Zuvo Comvia...FAILED!\r\n", workflow.Log());
+    EXPECT_EQ("", workflow.Summary());
+}
