@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The demo: builds the lab and the wizard's core, then searches a private
 # network lab that plays a few simulated devices and lists what answered,
-# with the support state the wizard gives each of them.
+# with the support state the wizard gives each of them; then saves a sample
+# configuration to one of them (new address, a TCP server on port 1) with the
+# wizard's own save workflow and lists the devices again.
 # Nothing of it reaches the machine's own network.
 # Usage: scripts/demo.sh [--search-ms MS]
 set -euo pipefail
@@ -12,9 +14,9 @@ lab="$build/tests/lab"
 
 scripts/setup.sh
 cmake -G Ninja -S . -B "$build"
-ninja -C "$build" zvlab nvdx-demo-list zvdemo-devices
+ninja -C "$build" zvlab nvdx-demo-list zvdemo-devices zvdemo-save zvdevsim
 
-run=("$lab/zvlab" --sim tests/lab/demo-devices.json -- "$build/tests/zvdemo-devices" "$@")
+run=("$lab/zvlab" --sim tests/lab/demo-devices.json -- bash tests/lab/demo-run.sh "$build" "$@")
 
 # A normal user makes the lab in a user namespace of its own; where the
 # machine forbids that, only this step needs root.

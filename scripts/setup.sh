@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev
     nlohmann-json3-dev
-    libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libpugixml-dev
+    libcurl4-openssl-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libpugixml-dev
     iproute2 util-linux binutils
 )
 

@@ -134,6 +134,9 @@ CSimWirelessConfig ParseWireless(const json& obj, const std::string& where) {
     return w;
 }
 
+// Enough to overflow any sane reply buffer, small enough to send in a moment.
+constexpr uint64_t MAX_CLOSE_DELIMITED = 64ull << 20;
+
 CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
     RequireObject(obj, where);
     CSimMisbehave m;
@@ -166,10 +169,25 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
             }
         } else if (key == "commandError") {
             m.commandError = static_cast<uint8_t>(GetInt(v, at, 0, 255));
+        } else if (key == "http401") {
+            m.http401 = GetBool(v, at);
+        } else if (key == "http500") {
+            m.http500 = GetBool(v, at);
+        } else if (key == "httpSilent") {
+            m.httpSilent = GetBool(v, at);
+        } else if (key == "httpCloseMidReply") {
+            m.httpCloseMidReply = GetBool(v, at);
+        } else if (key == "httpContentLength") {
+            // Past 4 GiB on purpose: a client must not trust the header for its buffer.
+            m.httpContentLength = static_cast<uint64_t>(GetInt(v, at, 1, int64_t{1} << 62));
+        } else if (key == "httpNoContentLength") {
+            m.httpNoContentLength =
+                static_cast<uint64_t>(GetInt(v, at, 0, int64_t{MAX_CLOSE_DELIMITED}));
         } else {
             UnknownKey(where, key,
                        "magic, invalidField, silent, replyDelayMs, truncate, truncateBytes, "
-                       "ignore, commandError");
+                       "ignore, commandError, http401, http500, httpSilent, httpCloseMidReply, "
+                       "httpContentLength, httpNoContentLength");
         }
     }
     return m;
@@ -178,7 +196,8 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
 const char* DEVICE_KEYS =
     "mac, product, hardwareType, hardwareRevision, firmware, ports, ip, mask, gateway, dns, "
     "dhcp, hostName, domain, configError, keepConfigError, value14, revisionMark, password, "
-    "rebootSeconds, rebootReply, linkLocalSeconds, wireless, countries, omit, misbehave";
+    "rebootSeconds, rebootReply, linkLocalSeconds, http, httpPort, wireless, countries, omit, "
+    "misbehave";
 
 // Largest country list whose reply still fits a datagram.
 constexpr size_t MAX_COUNTRIES = 500;
@@ -236,6 +255,10 @@ CSimDeviceConfig ParseDevice(const json& obj, const std::string& where) {
             d.rebootReply = GetBool(v, at);
         } else if (key == "linkLocalSeconds") {
             d.linkLocalSeconds = GetSeconds(v, at);
+        } else if (key == "http") {
+            d.http = GetBool(v, at);
+        } else if (key == "httpPort") {
+            d.httpPort = static_cast<uint16_t>(GetInt(v, at, 1, 65535));
         } else if (key == "wireless") {
             d.wireless = ParseWireless(v, at);
         } else if (key == "countries") {
@@ -360,6 +383,8 @@ const std::map<std::string, Kind>& OptionKinds() {
         {"rebootSeconds", Kind::Seconds},
         {"rebootReply", Kind::Bool},
         {"linkLocalSeconds", Kind::Seconds},
+        {"http", Kind::Bool},
+        {"httpPort", Kind::Int},
         {"wireless", Kind::Object},
         {"countries", Kind::IntList},
         {"omit", Kind::TextList},
@@ -377,6 +402,12 @@ const std::map<std::string, Kind>& OptionKinds() {
         {"misbehave.truncateBytes", Kind::Int},
         {"misbehave.ignore", Kind::IntList},
         {"misbehave.commandError", Kind::Int},
+        {"misbehave.http401", Kind::Bool},
+        {"misbehave.http500", Kind::Bool},
+        {"misbehave.httpSilent", Kind::Bool},
+        {"misbehave.httpCloseMidReply", Kind::Bool},
+        {"misbehave.httpContentLength", Kind::Int},
+        {"misbehave.httpNoContentLength", Kind::Int},
     };
     return kinds;
 }

@@ -27,9 +27,16 @@ struct CSimMisbehave {
     bool invalidField = false;      // an int field of length 3 spoils every reply
     bool silent = false;            // never answers
     int replyDelayMs = 0;
-    int truncateBytes = 0;  // bytes withheld from the end; the header still counts them
-    std::set<int> ignore;   // request types it never answers, e.g. {11}
+    int truncateBytes = 0;     // bytes withheld from the end; the header still counts them
+    std::set<int> ignore;      // request types it never answers, e.g. {11}
     uint8_t commandError = 0;  // refuses accepted commands with this error code
+    // The web server's faults.
+    bool http401 = false;                         // refuses every request with 401
+    bool http500 = false;                         // answers authenticated requests with 500
+    bool httpSilent = false;                      // accepts connections and never answers
+    bool httpCloseMidReply = false;               // headers and half the body, then closes
+    std::optional<uint64_t> httpContentLength;    // announces this length, sends a short body
+    std::optional<uint64_t> httpNoContentLength;  // this many bytes, no length, closes
 };
 
 // Names accepted in "omit" (discovery reply fields). "wireless" stands for all
@@ -60,6 +67,8 @@ struct CSimDeviceConfig {
     double rebootSeconds = 3;
     bool rebootReply = true;
     double linkLocalSeconds = 0;
+    bool http = true;  // serves /UE/ExecCmd and /UE/rci at its address
+    uint16_t httpPort = 80;
     std::optional<CSimWirelessConfig> wireless;
     std::vector<uint16_t> countries;  // empty: the device's own country for a wireless device
     std::set<std::string> omit;       // canonical names of OmittableFields()

@@ -19,6 +19,40 @@ std::string DescribeNet(uint32_t ip, uint32_t mask, uint32_t gateway) {
 
 }  // namespace
 
+void CSimWebNetwork::Merge(const CSimWebNetwork& later) {
+    auto take = [](auto& mine, const auto& theirs) {
+        if (theirs)
+            mine = theirs;
+    };
+    take(dhcp, later.dhcp);
+    take(ip, later.ip);
+    take(mask, later.mask);
+    take(gateway, later.gateway);
+    take(dns, later.dns);
+    take(hostName, later.hostName);
+    take(domain, later.domain);
+}
+
+std::string CSimWebNetwork::Describe() const {
+    std::string out;
+    auto add = [&out](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
+    if (dhcp)
+        add(*dhcp ? "dhcp on" : "dhcp off");
+    if (ip)
+        add("ip " + FormatIp(*ip));
+    if (mask)
+        add("mask " + FormatIp(*mask));
+    if (gateway)
+        add("gateway " + FormatIp(*gateway));
+    if (dns)
+        add("dns " + FormatIp(*dns));
+    if (hostName)
+        add("host name \"" + *hostName + "\"");
+    if (domain)
+        add("domain \"" + *domain + "\"");
+    return out;
+}
+
 uint32_t LinkLocalFor(const CSimMac& mac, uint32_t salt) {
     // FNV-1a over salt and MAC; the result avoids 169.254.0.x and 169.254.255.x,
     // which link-local addressing keeps reserved.
@@ -33,7 +67,11 @@ uint32_t LinkLocalFor(const CSimMac& mac, uint32_t salt) {
 }
 
 CSimDevice::CSimDevice(const CSimDeviceConfig& config)
-    : m_config(config), m_configError(config.configError), m_wireless(config.wireless) {
+    : m_config(config),
+      m_configError(config.configError),
+      m_wireless(config.wireless),
+      m_hostName(config.hostName),
+      m_domain(config.domain) {
     m_net.ip = config.ip;
     m_net.mask = config.mask;
     m_net.gateway = config.gateway;
@@ -148,6 +186,44 @@ CSimOutcome CSimDevice::Handle(const CSimRequest& req, ISimLeases& leases, CSimT
     return out;
 }
 
+bool CSimDevice::Remember(std::string entry) {
+    if (m_settings.size() >= MAX_SETTINGS)
+        return false;
+    m_settings.push_back(std::move(entry));
+    return true;
+}
+
+void CSimDevice::SetWebNetwork(const CSimWebNetwork& change, ISimLeases& leases, CSimTime now,
+                               std::vector<CSimEvent>& events) {
+    if (change.Empty())
+        return;
+    // The wizard sends one value a command; they pile up into one setting, so
+    // that their order within the batch does not matter.
+    if (HasUsableAddress() && !m_pending.empty() && m_pending.back().type == SIM_PENDING_WEB) {
+        m_pending.back().web.Merge(change);
+        events.push_back({"settings-pending", m_config.mac,
+                          "web: " + m_pending.back().web.Describe() + " until reboot",
+                          std::nullopt});
+        return;
+    }
+    CPending p;
+    p.type = SIM_PENDING_WEB;
+    p.web = change;
+    ApplyOrQueue(p, leases, now, events);
+}
+
+void CSimDevice::FactoryReset(std::vector<CSimEvent>& events) {
+    const size_t settings = m_settings.size();
+    m_settings.clear();
+    const size_t before = m_pending.size();
+    std::erase_if(m_pending, [](const CPending& p) { return p.type == SIM_PENDING_WEB; });
+    events.push_back({"factory-reset", m_config.mac,
+                      std::to_string(settings) + " setting(s) cleared, " +
+                          std::to_string(before - m_pending.size()) +
+                          " pending web setting(s) dropped; network settings kept",
+                      std::nullopt});
+}
+
 void CSimDevice::StartReboot(CSimTime now, std::vector<CSimEvent>& events) {
     if (IsRebooting())
         return;
@@ -204,6 +280,9 @@ void CSimDevice::ApplyOrQueue(const CPending& p, ISimLeases& leases, CSimTime no
         case SIM_TYPE_SET_DHCP:
             what = p.dhcpOn ? "dhcp on" : "dhcp off";
             break;
+        case SIM_PENDING_WEB:
+            what = "web: " + p.web.Describe();
+            break;
         default:
             what = "wireless";
             break;
@@ -227,15 +306,7 @@ void CSimDevice::Apply(const CPending& p, ISimLeases& leases, CSimTime now,
             break;
         case SIM_TYPE_SET_DHCP:
             if (p.dhcpOn) {
-                const bool wasOn = m_net.dhcp;
-                m_net.dhcp = true;
-                ClearConfigError();
-                // Outside a reboot the device starts asking at once (again, when it
-                // is stuck without an address); at a reboot Tick starts DHCP after
-                // all pending settings.
-                const bool stuck = !m_linkLocalEnd && !HasUsableAddress();
-                if (!IsRebooting() && (!wasOn || stuck))
-                    StartDhcp(leases, now);
+                SwitchDhcpOn(leases, now);
             } else {
                 // The address stays until something else sets one.
                 m_net.dhcp = false;
@@ -262,9 +333,48 @@ void CSimDevice::Apply(const CPending& p, ISimLeases& leases, CSimTime now,
             }
             events.push_back({"settings-applied", m_config.mac, "wireless", std::nullopt});
             break;
+        case SIM_PENDING_WEB: {
+            const CSimWebNetwork& w = p.web;
+            if (w.hostName)
+                m_hostName = *w.hostName;
+            if (w.domain)
+                m_domain = *w.domain;
+            if (w.dns)
+                m_net.dns = *w.dns;
+            if (w.dhcp && !*w.dhcp) {
+                m_net.dhcp = false;
+                m_linkLocalEnd.reset();
+            }
+            if (!m_net.dhcp && !(w.dhcp && *w.dhcp) && (w.ip || w.mask || w.gateway)) {
+                if (w.ip)
+                    m_net.ip = *w.ip;
+                if (w.mask)
+                    m_net.mask = *w.mask;
+                if (w.gateway)
+                    m_net.gateway = *w.gateway;
+                ClearConfigError();
+            }
+            if (w.dhcp && *w.dhcp)
+                SwitchDhcpOn(leases, now);
+            events.push_back(
+                {"settings-applied", m_config.mac, "web: " + w.Describe(), std::nullopt});
+            break;
+        }
         default:
             break;
     }
+}
+
+void CSimDevice::SwitchDhcpOn(ISimLeases& leases, CSimTime now) {
+    const bool wasOn = m_net.dhcp;
+    m_net.dhcp = true;
+    ClearConfigError();
+    // Outside a reboot the device starts asking at once (again, when it is
+    // stuck without an address); at a reboot Tick starts DHCP after all
+    // pending settings.
+    const bool stuck = !m_linkLocalEnd && !HasUsableAddress();
+    if (!IsRebooting() && (!wasOn || stuck))
+        StartDhcp(leases, now);
 }
 
 void CSimDevice::StartDhcp(ISimLeases& leases, CSimTime now) {
@@ -336,9 +446,9 @@ std::vector<uint8_t> CSimDevice::DiscoveryPayload() const {
     if (!Omitted("dhcp"))
         f.AddU8(SIM_FIELD_DHCP, m_net.dhcp ? 1 : 0);
     if (!Omitted("hostName"))
-        f.AddBytes(SIM_FIELD_HOST_NAME, m_config.hostName);
+        f.AddBytes(SIM_FIELD_HOST_NAME, m_hostName);
     if (!Omitted("domain"))
-        f.AddBytes(SIM_FIELD_DOMAIN, m_config.domain);
+        f.AddBytes(SIM_FIELD_DOMAIN, m_domain);
     if (!Omitted("hardwareType"))
         f.AddU8(SIM_FIELD_HARDWARE_TYPE, m_config.hardwareType);
     if (!Omitted("hardwareRevision")) {

@@ -49,6 +49,23 @@ struct CSimEvent {
     std::optional<CSimNetState> net;  // for "address"
 };
 
+// Network settings that came over the web, for the next reboot. Absent values
+// stay as they are; with DHCP on, a static address waits unused.
+struct CSimWebNetwork {
+    std::optional<bool> dhcp;
+    std::optional<uint32_t> ip;
+    std::optional<uint32_t> mask;
+    std::optional<uint32_t> gateway;
+    std::optional<uint32_t> dns;
+    std::optional<std::string> hostName;
+    std::optional<std::string> domain;
+
+    bool Empty() const { return !dhcp && !ip && !mask && !gateway && !dns && !hostName && !domain; }
+    // Later values win.
+    void Merge(const CSimWebNetwork& later);
+    std::string Describe() const;  // "dhcp off, ip 10.1.0.40, mask 255.255.255.0"
+};
+
 enum class CSimPassword { None, Accepted, Rejected };
 
 struct CSimReply {
@@ -81,6 +98,14 @@ public:
     bool IsRebooting() const { return m_rebootEnd.has_value(); }
     bool InLinkLocalPhase() const { return m_linkLocalEnd.has_value(); }
     size_t PendingCount() const { return m_pending.size(); }
+    const std::string& HostName() const { return m_hostName; }
+    const std::string& Domain() const { return m_domain; }
+    // What the web front end was told and keeps without acting on it, and the
+    // network settings among it: commands and RCI setting groups as received.
+    const std::vector<std::string>& Settings() const { return m_settings; }
+    // False once the list is full.
+    bool Remember(std::string entry);
+    static constexpr size_t MAX_SETTINGS = 4096;
     // A set, routable address with no configuration fault: settings then wait for a reboot.
     bool HasUsableAddress() const;
 
@@ -91,6 +116,13 @@ public:
     CSimOutcome Handle(const CSimRequest& req, ISimLeases& leases, CSimTime now,
                        std::vector<CSimEvent>& events);
     void StartReboot(CSimTime now, std::vector<CSimEvent>& events);
+    // Network settings from the web: at the next reboot, as over NVDX.
+    void SetWebNetwork(const CSimWebNetwork& change, ISimLeases& leases, CSimTime now,
+                       std::vector<CSimEvent>& events);
+    // Empties the settings list and drops web settings still waiting for the
+    // reboot. The network settings in effect, and those queued over NVDX,
+    // stay: the configuration that follows is posted to this address.
+    void FactoryReset(std::vector<CSimEvent>& events);
     // The next moment Tick has something to do.
     std::optional<CSimTime> NextDeadline() const;
     void Tick(ISimLeases& leases, CSimTime now, std::vector<CSimEvent>& events);
@@ -105,13 +137,17 @@ private:
         uint32_t ip = 0, mask = 0, gateway = 0;
         bool dhcpOn = false;
         CSimWirelessUpdate wireless;
+        CSimWebNetwork web;  // type SIM_PENDING_WEB
     };
+    // Not an NVDX request type: settings that came over the web.
+    static constexpr uint16_t SIM_PENDING_WEB = 0;
 
     CSimReply CommandReply(uint16_t requestType, uint8_t result, uint8_t errorCode = 0,
                            const std::string& message = {}) const;
     void ApplyOrQueue(const CPending& p, ISimLeases& leases, CSimTime now,
                       std::vector<CSimEvent>& events);
     void Apply(const CPending& p, ISimLeases& leases, CSimTime now, std::vector<CSimEvent>& events);
+    void SwitchDhcpOn(ISimLeases& leases, CSimTime now);
     void StartDhcp(ISimLeases& leases, CSimTime now);
     void TakeLease(ISimLeases& leases);
     void ClearConfigError();
@@ -123,6 +159,9 @@ private:
     CSimNetState m_net;
     uint16_t m_configError = 0;
     std::optional<CSimWirelessConfig> m_wireless;
+    std::string m_hostName;
+    std::string m_domain;
+    std::vector<std::string> m_settings;
     std::vector<CPending> m_pending;
     std::optional<CSimTime> m_rebootEnd;
     std::optional<CSimTime> m_linkLocalEnd;

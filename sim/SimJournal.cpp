@@ -103,6 +103,34 @@ std::string CSimJournal::EventLine(const CSimEvent& ev, const std::string& time)
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string CSimJournal::HttpLine(const CSimJournalHttp& e, const std::string& time) {
+    Json j;
+    j["time"] = time;
+    j["http"] = true;
+    j["from"] = e.from;
+    j["fromPort"] = e.fromPort;
+    j["to"] = e.to;
+    j["device"] = FormatMac(e.device);
+    j["method"] = e.method;
+    j["path"] = e.path;
+    j["version"] = e.version;
+    j["body"] = e.body;
+    j["user"] = e.user ? Json(*e.user) : Json(nullptr);
+    j["auth"] = e.auth.empty() ? Json(nullptr) : Json(e.auth);
+    if (!e.authProblem.empty())
+        j["authProblem"] = e.authProblem;
+    j["status"] = e.status ? Json(*e.status) : Json(nullptr);
+    j["reply"] = e.reply ? Json(*e.reply) : Json(nullptr);
+    if (!e.misbehave.empty())
+        j["misbehave"] = e.misbehave;
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void CSimJournal::WriteHttp(const CSimJournalHttp& entry) {
+    if (m_file)
+        Write(HttpLine(entry, Now()));
+}
+
 void CSimJournal::WriteRequest(const CSimJournalRequest& entry) {
     if (m_file)
         Write(RequestLine(entry, Now()));

@@ -143,8 +143,10 @@ std::string HelpText() {
 
 Plays one or many Zuvo devices on one network interface: answers the NVDX
 discovery protocol (UDP port 2362, group 224.0.5.128) the way the devices do,
-obeys its commands (set network, DHCP, reboot, wireless, country list) and
-moves the interface's addresses to where the devices say they are.
+obeys its commands (set network, DHCP, reboot, wireless, country list),
+serves the devices' web configuration (/UE/ExecCmd and /UE/rci on TCP port
+80 of each device's address) and moves the interface's addresses to where
+the devices say they are.
 
 It must run inside a private network namespace (the lab, tests/lab, or one
 made with unshare -n / ip netns); it refuses to start in the machine's own.
@@ -195,13 +197,17 @@ JSON file (every key optional except a device's "mac"; defaults in brackets):
       "rebootSeconds": 3,                 [silent this long after a reboot]
       "rebootReply": true,                [false: restarts before answering]
       "linkLocalSeconds": 0,              [DHCP: hold 169.254.x.y this long first]
+      "http": true, "httpPort": 80,       [its web server]
       "wireless": { "ssid": "lab", "anyNetwork": 0, "authentication": 1,
                     "encryption": 1, "key": "", "country": 840 },
       "countries": [840, 124, 276],       [wireless: its own country]
       "omit": ["productName", "portCount"],
       "misbehave": { "magic": "XXXX", "invalidField": true, "silent": true,
                      "replyDelayMs": 500, "truncate": true, "ignore": [11],
-                     "commandError": 5 } } ] }
+                     "commandError": 5, "http401": true, "http500": true,
+                     "httpSilent": true, "httpCloseMidReply": true,
+                     "httpContentLength": 4294967296,
+                     "httpNoContentLength": 100000 } } ] }
 
   A device is wireless when it has a "wireless" object.
   "omit" drops fields from the discovery reply, to play older devices: mac,
@@ -215,7 +221,13 @@ JSON file (every key optional except a device's "mac"; defaults in brackets):
   more payload than is sent (true: 2 bytes short, or a number of bytes;
   "truncateBytes": N says the same); ignore = request types it never
   answers; commandError = commands with the right password are refused
-  with result 1 and this error code.
+  with result 1 and this error code. Web server: http401 = every request
+  gets 401; http500 = authenticated requests get 500; httpSilent = accepts
+  connections and never answers; httpCloseMidReply = announces the whole
+  reply, sends half of it and closes; httpContentLength = announces this
+  Content-Length, sends the short reply and closes; httpNoContentLength =
+  sends this many bytes (the reply padded with "x") without Content-Length
+  and closes, so only the close ends the body.
 
 How a device behaves:
   Discovery (broadcast MAC: every device; else the one with that MAC) gets
@@ -228,6 +240,31 @@ How a device behaves:
   static address switches DHCP off; DHCP takes its address from the pool;
   switching DHCP off keeps the current address.
 
+Web server (unless "http": false):
+  One listening socket on port httpPort (80) of each device's address,
+  HTTP/1.0 and 1.1. None while the device has no usable address or
+  reboots; it follows the address when that moves. User "root" with the
+  device's password, Basic or Digest (MD5, qop=auth); without valid
+  credentials 401 with "WWW-Authenticate: Digest ..." and then "Basic ...".
+  POST /UE/ExecCmd: one command, a trailing line feed allowed. Acted on:
+  revert all=factory; set config dhcp=on|off, ip=, submask=, gateway=,
+  dns=, myname="", domain="". Every set command is kept as it came.
+  Reply "OK", or a text starting with "Error" (status 200 all the same)
+  for a malformed command (no verb, unbalanced quotes), a bad value or an
+  unknown verb; a command with a bad value changes nothing.
+  POST /UE/rci: one <rci_request version="1.1"> document. Acted on:
+  <set_factory_default action="revert"/> and the <boot> group of
+  <set_setting> (dhcp, static, ip, subnet, gateway); other groups and
+  requests are kept. The reply echoes each request and group, e.g.
+  <rci_reply version="1.1"><set_setting><boot/></set_setting></rci_reply>,
+  with <error>text</error> in what was refused; a malformed document gets
+  <rci_reply version="1.1"><error>...</error></rci_reply>.
+  Network settings from the web wait for the next reboot (sent over NVDX)
+  and then apply together. A factory reset empties the kept settings and
+  drops web settings still waiting; the network settings in effect (and
+  those queued over NVDX) stay, so the device stays where the wizard posts
+  the rest of its configuration. The password stays as well.
+
 Journal (--journal), one JSON object per line, written at once:
   per received datagram: time (UTC, ms), from, fromPort, interface, type,
   length, magic, target (MAC or null), valid, problem (why not valid),
@@ -235,8 +272,17 @@ Journal (--journal), one JSON object per line, written at once:
   handled it), skipped ({MAC: "silent" or "rebooting"}), password
   ("accepted", "rejected" or null), replies, delayed (of those, sent late).
   Events: {"time", "event", "device", "detail", "address"} with event
-  reboot-start, reboot-end, address, settings-pending, settings-applied;
-  and interface, send-failed, start, stop. Passwords are never written.
+  reboot-start, reboot-end, address, settings-pending, settings-applied,
+  factory-reset; http-listen, http-close, http-failed, http-silent; and
+  interface, send-failed, start, stop.
+  Per web request: time, http (true), from, fromPort, to (address:port),
+  device, method, path, version, body (as received), user ("root" once
+  authenticated, else null), auth ("basic", "digest" or null), authProblem
+  (why credentials were refused), status, reply (as sent), misbehave (the
+  fault played).
+  Passwords and Authorization headers are never written. Request bodies are:
+  the PPP account commands carry their passwords in them, which a test
+  device may keep.
 
 Interface addresses (unless --no-addresses):
   At start a helper 169.254.a.b/16 and "default dev IF scope link src

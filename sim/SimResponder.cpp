@@ -256,6 +256,7 @@ void CSimResponder::OnDatagram(const uint8_t* data, size_t size, const sockaddr_
 }
 
 void CSimResponder::AfterChanges(std::vector<CSimEvent>& events, bool syncAnyway) {
+    const bool changed = syncAnyway || !events.empty();
     bool moved = syncAnyway;
     for (const auto& ev : events) {
         m_journal.WriteEvent(ev);
@@ -265,8 +266,13 @@ void CSimResponder::AfterChanges(std::vector<CSimEvent>& events, bool syncAnyway
             moved = true;
     }
     events.clear();
-    if (!moved)
-        return;
+    if (moved)
+        SyncAddresses();
+    if (changed && m_observer)
+        m_observer();
+}
+
+void CSimResponder::SyncAddresses() {
     std::vector<CSimIfAddress> wanted;
     {
         std::lock_guard<std::mutex> lock(m_network.Mutex());

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +46,11 @@ public:
     // journals them, moves addresses and picks up new deadlines.
     void Post(std::vector<CSimEvent> events);
     void Wake();
+    // Called on the loop's thread (and in Boot) after each batch of events has
+    // been journaled and the addresses follow it, before the next datagram is
+    // read: the web server moves its sockets there, so that a device answers
+    // HTTP where it answers discovery. Set before Boot.
+    void SetObserver(std::function<void()> observer) { m_observer = std::move(observer); }
 
 private:
     struct CSend {
@@ -57,6 +63,7 @@ private:
     void ReceiveAll();
     void OnDatagram(const uint8_t* data, size_t size, const sockaddr_in& from, int ifindex);
     void AfterChanges(std::vector<CSimEvent>& events, bool syncAnyway = false);
+    void SyncAddresses();
     void SendNow(const CSend& send);
     uint32_t ChooseSource(const CSimMac& device, uint32_t peer);
     void Log(const std::string& line);
@@ -73,6 +80,7 @@ private:
     std::vector<uint8_t> m_buffer;
     std::mutex m_postedMutex;
     std::vector<CSimEvent> m_posted;
+    std::function<void()> m_observer;
 };
 
 }  // namespace zvsim

@@ -16,6 +16,7 @@
 #include "sim/SimOptions.h"
 #include "sim/SimResponder.h"
 #include "sim/SimSafety.h"
+#include "sim/SimWebServer.h"
 
 using namespace zvsim;
 
@@ -108,12 +109,19 @@ int main(int argc, char** argv) {
     {
         CSimAddressManager addresses(config.interfaceName, !options.noAddresses);
         CSimResponder responder(network, addresses, journal, responderOptions);
+        // Declared after the responder, so it stops first: its requests post there.
+        CSimWebServer web(network, journal, CSimWebOptions{options.verbose});
+        web.SetPoster(
+            [&responder](std::vector<CSimEvent> events) { responder.Post(std::move(events)); });
+        responder.SetObserver([&web] { web.Sync(); });
         if (!responder.Open(error)) {
             status = Fail(EXIT_SETUP, error);
         } else if (!addresses.Start(LinkLocalFor(config.devices.front().mac, SIM_SALT_HELPER),
                                     error)) {
             status = Fail(EXIT_SETUP, error);
         } else {
+            // The web sockets are open before the ready file appears.
+            web.Start();
             responder.Boot();
             std::cerr << "zvdevsim: playing " << config.devices.size() << " device(s) on "
                       << config.interfaceName;
@@ -129,6 +137,7 @@ int main(int argc, char** argv) {
             } else {
                 journal.WriteNote("stop", "signal");
             }
+            web.Stop();
         }
         // The address manager's destructor takes back what it added.
     }

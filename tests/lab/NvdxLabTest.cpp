@@ -494,7 +494,8 @@ TEST_F(NvdxLab, TheSharedLibraryWorksWhenLoadedByAnotherProgram) {
     zv::CQueueMessageTarget window;
     EXPECT_EQ(-1, message(h, &window, zv::RegisterMessage("NvdxNewDiscovery"), 0));
     EXPECT_EQ(0, closeHandle(h));
-    dlclose(lib);
+    // Not unloaded: the library keeps its registries for the life of the
+    // process, as programs that load it expect.
 }
 
 }  // namespace

@@ -27,11 +27,13 @@ const char* FULL = R"({
       "ip": "10.1.0.20", "mask": "255.255.0.0", "gateway": "10.1.0.1", "dns": "10.1.0.2",
       "dhcp": false, "hostName": "solo", "domain": "lab", "configError": 0, "value14": 7,
       "password": "", "rebootSeconds": 0.5, "rebootReply": false, "linkLocalSeconds": 2,
+      "http": false, "httpPort": 8080,
       "wireless": {"ssid": "lab", "anyNetwork": 1, "authentication": 2, "encryption": 2,
                    "key": "abcde", "country": 124},
       "countries": [840, 124, 276], "omit": ["product", "portCount"],
       "misbehave": {"magic": "XXXX", "invalidField": true, "silent": false,
-                    "replyDelayMs": 250, "truncate": true} },
+                    "replyDelayMs": 250, "truncate": true, "http401": true,
+                    "httpContentLength": 4294967296} },
     { "mac": "00:40:9d:11:22:34", "ip": "10.1.0.21" }
   ] })";
 
@@ -86,6 +88,12 @@ TEST(SimConfig, FullDocument) {
     EXPECT_TRUE(d.misbehave.invalidField);
     EXPECT_EQ(250, d.misbehave.replyDelayMs);
     EXPECT_EQ(2, d.misbehave.truncateBytes);
+    EXPECT_FALSE(d.http);
+    EXPECT_EQ(8080, d.httpPort);
+    EXPECT_TRUE(d.misbehave.http401);
+    EXPECT_FALSE(d.misbehave.http500);
+    EXPECT_EQ(4294967296u, d.misbehave.httpContentLength.value_or(0));
+    EXPECT_FALSE(d.misbehave.httpNoContentLength);
 
     // Absent keys: a catalogued default device, the factory password, a /24
     // mask once there is an address.
@@ -98,6 +106,8 @@ TEST(SimConfig, FullDocument) {
     EXPECT_TRUE(e.rebootReply);
     EXPECT_FALSE(e.wireless);
     EXPECT_FALSE(e.configErrorSet);
+    EXPECT_TRUE(e.http);
+    EXPECT_EQ(80, e.httpPort);
 }
 
 TEST(SimConfig, MistakesAreNamedWithTheirPlace) {
@@ -130,6 +140,15 @@ TEST(SimConfig, MistakesAreNamedWithTheirPlace) {
          "devices[0].misbehave.magic"},
         {Devices(R"({"mac": "00:40:9D:11:22:33", "misbehave": {"slow": 1}})"),
          "devices[0].misbehave: unknown key \"slow\""},
+        {Devices(R"({"mac": "00:40:9D:11:22:33", "httpPort": 0})"),
+         "devices[0].httpPort: 0 is out of range"},
+        {Devices(R"({"mac": "00:40:9D:11:22:33", "misbehave": {"httpContentLength": 0}})"),
+         "devices[0].misbehave.httpContentLength: 0 is out of range"},
+        {Devices(R"({"mac": "00:40:9D:11:22:33", "misbehave": {"httpNoContentLength": 1e9}})"),
+         "devices[0].misbehave.httpNoContentLength: expected a whole number"},
+        {Devices(
+             R"({"mac": "00:40:9D:11:22:33", "misbehave": {"httpNoContentLength": 1000000000}})"),
+         "devices[0].misbehave.httpNoContentLength: 1000000000 is out of range"},
         {Devices(R"({"mac": "00:40:9D:11:22:33", "wireless": {"channel": 6}})"),
          "devices[0].wireless: unknown key \"channel\""},
         {Devices(R"({"mac": "00:40:9D:11:22:33", "hostName": ")" + std::string(256, 'h') + R"("})"),
@@ -156,7 +175,8 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
     ASSERT_TRUE(ParseDeviceOption(
         "mac=00:40:9D:00:00:01,product=Termora KX 8,ip=10.1.0.20,mask=255.255.255.0,"
         "password=se\\,cret,dhcp=no,rebootSeconds=1.5,countries=840:124,omit=productName:ports,"
-        "wireless.ssid=lab,misbehave.replyDelayMs=200,misbehave.silent=true",
+        "wireless.ssid=lab,misbehave.replyDelayMs=200,misbehave.silent=true,http=off,httpPort=81,"
+        "misbehave.httpNoContentLength=100000,misbehave.httpSilent=true",
         1, d, error))
         << error;
     EXPECT_EQ("00:40:9D:00:00:01", FormatMac(d.mac));
@@ -171,6 +191,10 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
     EXPECT_EQ("lab", d.wireless->ssid);
     EXPECT_EQ(200, d.misbehave.replyDelayMs);
     EXPECT_TRUE(d.misbehave.silent);
+    EXPECT_FALSE(d.http);
+    EXPECT_EQ(81, d.httpPort);
+    EXPECT_EQ(100000u, d.misbehave.httpNoContentLength.value_or(0));
+    EXPECT_TRUE(d.misbehave.httpSilent);
 
     CSimDeviceConfig w;
     ASSERT_TRUE(ParseDeviceOption("mac=00:40:9D:00:00:02,wireless=true", 2, w, error)) << error;
@@ -290,10 +314,32 @@ TEST(SimOptions, OversizedDiscoveryReplyIsRefused) {
 
 TEST(SimOptions, HelpDocumentsEveryOptionAndTheJsonKeys) {
     const std::string help = HelpText();
-    for (const char* word :
-         {"--config", "--device", "--count", "--interface", "--journal", "--ready-file",
-          "--no-addresses", "--help", "--version", "ZV_LAB", "\"misbehave\"", "\"omit\"",
-          "\"pool\"", "linkLocalSeconds", "rebootReply"}) {
+    for (const char* word : {"--config",
+                             "--device",
+                             "--count",
+                             "--interface",
+                             "--journal",
+                             "--ready-file",
+                             "--no-addresses",
+                             "--help",
+                             "--version",
+                             "ZV_LAB",
+                             "\"misbehave\"",
+                             "\"omit\"",
+                             "\"pool\"",
+                             "linkLocalSeconds",
+                             "rebootReply",
+                             "/UE/ExecCmd",
+                             "/UE/rci",
+                             "httpPort",
+                             "http401",
+                             "http500",
+                             "httpSilent",
+                             "httpCloseMidReply",
+                             "httpContentLength",
+                             "httpNoContentLength",
+                             "revert all=factory",
+                             "factory-reset"}) {
         EXPECT_NE(std::string::npos, help.find(word)) << word;
     }
 }

@@ -22,109 +22,12 @@
 #include <vector>
 
 #include "sim/SimResponder.h"
+#include "tests/sim/PrivateNetwork.h"
 
 using namespace zvsim;
-using Bytes = std::vector<uint8_t>;
+using namespace zvsimtest;
 
 namespace {
-
-const char* SKIP = "skip:";
-
-// Runs `body` in a child inside a fresh network namespace; its result text
-// (empty for success) comes back through a pipe.
-std::string InPrivateNetwork(const std::function<std::string()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string result;
-        if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
-            result = std::string(SKIP) + " no private network namespace: " + std::strerror(errno);
-        } else {
-            result = body();
-        }
-        [[maybe_unused]] const ssize_t n = write(fds[1], result.data(), result.size());
-        close(fds[1]);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string result;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) result.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child died";
-    return result;
-}
-
-bool LoopbackUp() {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_MULTICAST);
-    ok = ok && ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
-    close(s);
-    return ok;
-}
-
-Bytes Request(uint16_t type, const Bytes& payload) {
-    Bytes b(8 + payload.size());
-    const uint8_t header[8] = {'Z', 'U', 'V', 'O', 0, static_cast<uint8_t>(type), 0,
-                               static_cast<uint8_t>(payload.size())};
-    std::copy(header, header + 8, b.begin());
-    std::copy(payload.begin(), payload.end(), b.begin() + 8);
-    return b;
-}
-
-Bytes WithPassword(Bytes mac, const std::string& pw) {
-    mac.push_back(static_cast<uint8_t>(pw.size()));
-    mac.insert(mac.end(), pw.begin(), pw.end());
-    return mac;
-}
-
-struct CClient {
-    int fd = -1;
-    CClient() {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        in_addr iface{};
-        iface.s_addr = htonl(INADDR_LOOPBACK);
-        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &iface, sizeof iface);
-    }
-    ~CClient() { close(fd); }
-    void SendToGroup(const Bytes& b) const {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(SIM_NVDX_PORT);
-        to.sin_addr.s_addr = htonl(SIM_NVDX_GROUP);
-        sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    }
-    // Up to `count` datagrams, giving up after `ms` of quiet.
-    std::vector<Bytes> Receive(size_t count, int ms = 3000) const {
-        std::vector<Bytes> out;
-        while (out.size() < count) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, ms) <= 0)
-                break;
-            Bytes b(2048);
-            const ssize_t n = recv(fd, b.data(), b.size(), 0);
-            if (n < 0)
-                break;
-            b.resize(static_cast<size_t>(n));
-            out.push_back(b);
-        }
-        return out;
-    }
-};
 
 // MAC of a reply whose field list starts with field 1, as every reply here does.
 std::string ReplyMac(const Bytes& b) {

@@ -1,0 +1,391 @@
+// The save workflow against simulated devices: every path of a save run,
+// checked in the log and summary and on the devices' side in their journals.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "comm/SaveWorkflow.h"
+#include "config/CommandScriptBuilder.h"
+#include "config/RciDocumentBuilder.h"
+#include "tests/lab/Lab.h"
+#include "util/StringTable.h"
+
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+CSaveTiming Fast() {
+    CSaveTiming t;
+    t.pauseAfterStepMs = 50;
+    t.pauseNoChangeMs = 50;
+    t.pauseBeforeSearchMs = 100;
+    t.searchTimeoutSeconds = 4;
+    t.searchAttempts = 15;
+    t.discovery.lookupTimeoutMs = 700;
+    t.discovery.commandTimeoutMs = 2000;
+    t.discovery.pollIntervalMs = 50;
+    t.discovery.findPauseMs = 200;
+    return t;
+}
+
+json Device(const char* mac, const char* product, const char* ip, json extra = json::object()) {
+    json device = {{"mac", mac},
+                   {"product", product},
+                   {"ip", ip},
+                   {"mask", "255.255.255.0"},
+                   {"gateway", "10.1.0.1"},
+                   {"firmware", "Version 47132193_K 05/2006"},
+                   {"ports", 2},
+                   {"rebootSeconds", 1}};
+    device.update(extra);
+    return device;
+}
+
+// Answers the login dialog from a list; cancels when the list is empty.
+class CScriptedPrompt : public ICredentialsPrompt {
+public:
+    bool AskCredentials(const std::string& caption, const std::string&, std::string& userName,
+                        std::string& password) override {
+        captions.push_back(caption);
+        if (answers.empty()) {
+            return false;
+        }
+        userName = answers.front().first;
+        password = answers.front().second;
+        answers.pop_front();
+        return true;
+    }
+    std::deque<std::pair<std::string, std::string>> answers;
+    std::vector<std::string> captions;
+};
+
+class SaveLab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(lab.AddSegment("lan")) << lab.LastError();
+        ASSERT_FALSE(lab.AddHostInterface("lan", "10.1.0.1/24").empty()) << lab.LastError();
+    }
+
+    int Sim(const std::vector<json>& devices) {
+        json config;
+        config["devices"] = devices;
+        config["pool"] = {{"first", "10.1.0.100"}, {"last", "10.1.0.120"},
+                          {"mask", "255.255.255.0"}, {"gateway", "10.1.0.1"}};
+        const int sim = lab.StartSim("lan", config.dump());
+        EXPECT_GE(sim, 0) << lab.LastError();
+        return sim;
+    }
+
+    // The device as the discovery page would hand it over.
+    std::unique_ptr<CDeviceData> Picked(const char* mac) {
+        CDeviceLocator locator(Fast().discovery);
+        auto record = locator.LookupDevice(CMacAddress(mac));
+        EXPECT_NE(nullptr, record) << mac;
+        if (!record) {
+            return nullptr;
+        }
+        record->m_pLocator = nullptr;
+        auto device = std::make_unique<CDeviceData>(record->GetPortCount());
+        device->m_strProductName = record->m_productName;
+        device->m_network.LoadFromDiscovery(*record);
+        return device;
+    }
+
+    static void Static(CDeviceData& d, CIpAddress ip) {
+        d.m_network.m_bDhcp = 0;
+        d.m_network.m_ipAddress = ip;
+        d.m_network.m_ipSubnetMask = CIpAddress(255, 255, 255, 0);
+        d.m_network.m_ipGateway = CIpAddress(10, 1, 0, 1);
+    }
+
+    static void TcpServerOnPort1(CDeviceData& d) {
+        CPortData& p = d.GetPort(0);
+        p.m_nState = PORT_CONFIGURED;
+        p.m_nScenario = SCENARIO_TCP_SERVER;
+        p.m_strDescription = "Scale";
+    }
+
+    bool Save(std::vector<CDeviceData*> devices, int scenario = SCENARIO_TCP_SERVER) {
+        CSaveWorkflow workflow(std::move(devices), scenario, 0, nullptr, &prompt, Fast());
+        if (!installerDir.empty()) {
+            workflow.SetInstallerDirectory(installerDir);
+        }
+        const bool saved = workflow.SaveAllDevices();
+        summary = workflow.Summary();
+        log = workflow.Log();
+        return saved;
+    }
+
+    // The POSTs the device accepted (a Digest login first draws a 401).
+    std::vector<json> HttpPosts(int sim) const {
+        std::vector<json> posts;
+        for (const json& line : lab.Journal(sim)) {
+            if (line.value("http", false) && line.value("status", 0) == 200) {
+                posts.push_back(line);
+            }
+        }
+        return posts;
+    }
+
+    // NVDX requests of a type that a device of this sim handled (every sim
+    // on the segment hears every multicast request).
+    size_t Requests(int sim, int type) const {
+        size_t n = 0;
+        for (const json& line : lab.Journal(sim)) {
+            n += line.value("type", 0) == type && line.contains("device") &&
+                 !line["device"].is_null();
+        }
+        return n;
+    }
+
+    static std::string Line(int id) { return LoadString(id) + "\r\n"; }
+
+    zvlab::CLab lab;
+    CScriptedPrompt prompt;
+    std::string summary, log, installerDir;
+};
+
+TEST_F(SaveLab, ConfigurableStaticDeviceIsConfiguredOverHttpAndFoundAtItsNewAddress) {
+    const int sim = Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20")});
+    auto d = Picked("00:40:9D:11:22:33");
+    ASSERT_TRUE(d);
+    Static(*d, CIpAddress(10, 1, 0, 40));
+    TcpServerOnPort1(*d);
+    std::vector<std::string> script;
+    CCommandScriptBuilder().Build(*d, script);
+
+    ASSERT_TRUE(Save({d.get()})) << log << summary;
+    EXPECT_EQ("10.1.0.40", d->Discovered().m_ipAddress.ToString());
+    EXPECT_EQ(0u, Requests(sim, 3));  // the address travelled over HTTP, not NVDX
+
+    // The device saw the factory reset, then exactly the script, one POST a line.
+    const auto posts = HttpPosts(sim);
+    ASSERT_EQ(script.size() + 1, posts.size());
+    EXPECT_EQ("/UE/ExecCmd", posts[0].value("path", ""));
+    EXPECT_EQ("revert all=factory", posts[0].value("body", ""));
+    for (size_t i = 0; i < script.size(); ++i) {
+        EXPECT_EQ(script[i] + "\n", posts[i + 1].value("body", "")) << i;
+        EXPECT_EQ("root", posts[i + 1].value("user", ""));
+    }
+
+    // The log line by line.
+    const std::string expected =
+        LoadString(28) + "Reset factory defaults successfully.\r\n" +
+        posts[0].value("reply", "") + "\r\n" + Line(34) + posts.back().value("reply", "") +
+        "\r\n" + LoadString(36) + Line(34) + LoadString(53) + Line(34);
+    EXPECT_EQ(expected, log);
+    EXPECT_NE(std::string::npos, summary.find("http://10.1.0.40"));
+    // After the search the record logs in as a new one would.
+    EXPECT_EQ("", d->Discovered().m_userName);
+}
+
+TEST_F(SaveLab, RciDeviceGetsTheResetAndTheDocuments) {
+    const int sim = Sim({Device("00:40:9D:11:22:34", "Zuvo Linkra BX", "10.1.0.21",
+                                {{"firmware", "Version 47132436_C"}, {"ports", 1}})});
+    auto d = Picked("00:40:9D:11:22:34");
+    ASSERT_TRUE(d);
+    Static(*d, CIpAddress(10, 1, 0, 41));
+    TcpServerOnPort1(*d);
+    std::vector<std::string> documents;
+    CRciDocumentBuilder().Build(*d, documents);
+
+    ASSERT_TRUE(Save({d.get()})) << log << summary;
+    const auto posts = HttpPosts(sim);
+    ASSERT_EQ(documents.size() + 1, posts.size());
+    EXPECT_EQ("/UE/rci", posts[0].value("path", ""));
+    EXPECT_EQ("<rci_request version=\"1.1\"><set_factory_default action=\"revert\"/></rci_request>",
+              posts[0].value("body", ""));
+    for (size_t i = 0; i < documents.size(); ++i) {
+        EXPECT_EQ(documents[i] + "\n", posts[i + 1].value("body", "")) << i;
+    }
+    EXPECT_EQ("10.1.0.41", d->Discovered().m_ipAddress.ToString());
+}
+
+TEST_F(SaveLab, UnconfiguredDeviceGetsItsAddressOverNvdxFirst) {
+    const int sim = Sim({Device("00:40:9D:11:22:35", "Termora KX 8", "0.0.0.0",
+                                {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}})});
+    auto d = Picked("00:40:9D:11:22:35");
+    ASSERT_TRUE(d);
+    Static(*d, CIpAddress(10, 1, 0, 42));
+    TcpServerOnPort1(*d);
+    ASSERT_TRUE(Save({d.get()})) << log << summary;
+    EXPECT_EQ(1u, Requests(sim, 3));
+    EXPECT_EQ(0u, log.find(LoadString(26) + Line(34) + LoadString(53) + Line(34)));
+    EXPECT_EQ("10.1.0.42", d->Discovered().m_ipAddress.ToString());
+}
+
+TEST_F(SaveLab, MisconfiguredDeviceIsRebootedAndReportedWhenItStaysMisconfigured) {
+    Sim({Device("00:40:9D:11:22:36", "Termora KX 8", "10.1.0.23",
+                {{"configError", 1}, {"keepConfigError", true}})});
+    auto d = Picked("00:40:9D:11:22:36");
+    ASSERT_TRUE(d);
+    Static(*d, CIpAddress(10, 1, 0, 43));
+    EXPECT_FALSE(Save({d.get()}));
+    EXPECT_EQ(0u, log.find(LoadString(26) + Line(34) + LoadString(36) + Line(34) +
+                           LoadString(53) + Line(35)));
+    EXPECT_EQ(FormatString(5106, "00:40:9D:11:22:36") + "\r\n", summary);
+}
+
+TEST_F(SaveLab, DhcpPathWaitsOutTheLinkLocalPhase) {
+    Sim({Device("00:40:9D:11:22:37", "Termora KX 8", "0.0.0.0",
+                {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}, {"linkLocalSeconds", 2}})});
+    auto d = Picked("00:40:9D:11:22:37");
+    ASSERT_TRUE(d);
+    d->m_network.m_bDhcp = 1;
+    ASSERT_TRUE(CSaveWorkflow::UsesDhcpPath(*d));
+    ASSERT_TRUE(Save({d.get()})) << log << summary;
+    EXPECT_EQ(0u, log.find(LoadString(75) + Line(34) + LoadString(36) + Line(34) +
+                           LoadString(53) + Line(34)));
+    const std::string address = d->Discovered().m_ipAddress.ToString();
+    EXPECT_EQ(0u, address.rfind("10.1.0.1", 0)) << address;
+    EXPECT_TRUE(d->Discovered().m_dhcpEnabled);
+}
+
+TEST_F(SaveLab, NonConfigurableDeviceOnlyShowsProgress) {
+    const int sim = Sim({Device("00:40:9D:11:22:38", "Vendor X Serial Box", "10.1.0.29",
+                                {{"omit", {"dns", "dhcp", "configError", "value14", "portCount",
+                                           "productName", "hardwareType"}}})});
+    auto d = Picked("00:40:9D:11:22:38");
+    ASSERT_TRUE(d);
+    ASSERT_EQ(0, d->Discovered().m_replyLevel);
+    Static(*d, CIpAddress(10, 1, 0, 77));
+    EXPECT_TRUE(Save({d.get()})) << log << summary;
+    EXPECT_EQ("", log);
+    EXPECT_TRUE(HttpPosts(sim).empty());
+    EXPECT_EQ(0u, Requests(sim, 3));
+}
+
+TEST_F(SaveLab, RefusedThreeTimesStopsAtThreeRequests) {
+    const int sim = Sim({Device("00:40:9D:11:22:35", "Termora KX 8", "0.0.0.0",
+                                {{"mask", "0.0.0.0"}, {"password", "secret"}})});
+    auto d = Picked("00:40:9D:11:22:35");
+    ASSERT_TRUE(d);
+    Static(*d, CIpAddress(10, 1, 0, 42));
+    prompt.answers = {{"root", "nope"}, {"root", "still"}, {"root", "never used"}};
+    EXPECT_FALSE(Save({d.get()}));
+    EXPECT_EQ(3u, Requests(sim, 3));
+    EXPECT_EQ(2u, prompt.captions.size());  // no dialog after the last refusal
+    EXPECT_EQ(FormatString(54, "00:40:9D:11:22:35"), prompt.captions[0]);
+    EXPECT_EQ(Line(5098) + Line(5053), summary);
+    EXPECT_EQ(std::string::npos, log.find("nope"));  // credentials never logged
+}
+
+TEST_F(SaveLab, CancelledLoginFailsTheStepAtOnce) {
+    const int sim = Sim({Device("00:40:9D:11:22:35", "Termora KX 8", "0.0.0.0",
+                                {{"mask", "0.0.0.0"}, {"password", "secret"}})});
+    auto d = Picked("00:40:9D:11:22:35");
+    ASSERT_TRUE(d);
+    Static(*d, CIpAddress(10, 1, 0, 42));
+    EXPECT_FALSE(Save({d.get()}));
+    EXPECT_EQ(1u, Requests(sim, 3));
+    EXPECT_EQ(Line(5098) + Line(5053), summary);
+}
+
+TEST_F(SaveLab, RightPasswordFromTheDialogIsUsed) {
+    const int sim = Sim({Device("00:40:9D:11:22:35", "Termora KX 8", "0.0.0.0",
+                                {{"mask", "0.0.0.0"}, {"password", "secret"}})});
+    auto d = Picked("00:40:9D:11:22:35");
+    ASSERT_TRUE(d);
+    Static(*d, CIpAddress(10, 1, 0, 42));
+    // The search after the address change gives the record a new device's
+    // credentials again, so the HTTP step asks once more.
+    prompt.answers = {{"root", "secret"}, {"root", "secret"}};
+    EXPECT_TRUE(Save({d.get()})) << log << summary;
+    EXPECT_EQ(2u, Requests(sim, 3));
+    EXPECT_EQ(2u, prompt.captions.size());
+}
+
+TEST_F(SaveLab, DeviceThatNeverReturnsFails) {
+    Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20", {{"rebootSeconds", 600}})});
+    auto d = Picked("00:40:9D:11:22:33");
+    ASSERT_TRUE(d);
+    Static(*d, CIpAddress(10, 1, 0, 40));
+    EXPECT_FALSE(Save({d.get()}));
+    EXPECT_EQ(FormatString(52, "00:40:9D:11:22:33") + "\r\n" + Line(5052), summary);
+}
+
+TEST_F(SaveLab, SerialBridgeStopsAtTheFirstFailingDevice) {
+    const int first = Sim({Device("00:40:9D:11:22:35", "Termora KX 8", "0.0.0.0",
+                                  {{"mask", "0.0.0.0"}, {"password", "secret"}})});
+    const int second = Sim({Device("00:40:9D:11:22:44", "Termora KX 8", "10.1.0.21")});
+    auto a = Picked("00:40:9D:11:22:35");
+    auto b = Picked("00:40:9D:11:22:44");
+    ASSERT_TRUE(a && b);
+    Static(*a, CIpAddress(10, 1, 0, 42));
+    Static(*b, CIpAddress(10, 1, 0, 21));
+    EXPECT_FALSE(Save({a.get(), b.get()}, SCENARIO_SERIAL_BRIDGE));
+    EXPECT_GE(Requests(first, 3), 1u);
+    EXPECT_TRUE(HttpPosts(second).empty());
+    EXPECT_EQ(0u, Requests(second, 3));
+    EXPECT_EQ(0u, Requests(second, 5));
+}
+
+class SaveInstallerLab : public SaveLab {
+protected:
+    // A stand-in installer that records its arguments and exits with code.
+    void Installer(int code) {
+        installerDir = lab.Dir() + "/installer";
+        mkdir(installerDir.c_str(), 0755);
+        argsFile = installerDir + "/args.txt";
+        const std::string path = installerDir + "/setup.exe";
+        std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                            << argsFile << "'\nexit " << code << "\n";
+        chmod(path.c_str(), 0755);
+    }
+    std::unique_ptr<CDeviceData> Redirected() {
+        Sim({Device("00:40:9D:11:22:33", "Termora KX 4", "10.1.0.20",
+                    {{"ports", 4}, {"hostName", "x"}})});
+        auto d = Picked("00:40:9D:11:22:33");
+        if (d) {
+            Static(*d, CIpAddress(10, 1, 0, 20));
+            for (int i = 0; i < 2; ++i) {
+                CPortData& p = d->GetPort(i);
+                p.m_nState = PORT_CONFIGURED;
+                p.m_nScenario = SCENARIO_COMVIA;
+                p.m_bMapComPort = 1;
+                p.m_strComPort = i == 0 ? "COM5" : "COM6";
+            }
+        }
+        return d;
+    }
+    std::string argsFile;
+};
+
+TEST_F(SaveInstallerLab, InstallerGetsItsArgumentVectorAndSucceeds) {
+    Installer(0);
+    auto d = Redirected();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(Save({d.get()}, SCENARIO_COMVIA)) << log << summary;
+    std::ifstream in(argsFile);
+    std::vector<std::string> args;
+    for (std::string line; std::getline(in, line);) {
+        args.push_back(line);
+    }
+    EXPECT_EQ((std::vector<std::string>{"/install-device", "/silent", "/ip=10.1.0.20",
+                                        "/mac=00:40:9D:11:22:33", "/name=Termora KX 4",
+                                        "/numports=4", "/port=1:COM5", "/port=2:COM6"}),
+              args);
+    const std::string tail = LoadString(5151) + Line(34);
+    EXPECT_EQ(log.size() - tail.size(), log.rfind(tail));
+}
+
+TEST_F(SaveInstallerLab, InstallerFailureFailsTheRun) {
+    Installer(1);
+    auto d = Redirected();
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(Save({d.get()}, SCENARIO_COMVIA));
+    const std::string tail = LoadString(5151) + Line(35);
+    EXPECT_EQ(log.size() - tail.size(), log.rfind(tail));
+    EXPECT_EQ("", summary);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return zvlab::RunLabTests(argc, argv); }
