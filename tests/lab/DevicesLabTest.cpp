@@ -9,7 +9,7 @@
 #include "devices/DeviceLocator.h"
 #include "devices/DiscoveryManager.h"
 #include "platform/MessageTarget.h"
-#include "tests/lab/Lab.h"
+#include "tests/lab/LabTestSupport.h"
 
 namespace {
 
@@ -32,9 +32,7 @@ CDiscoveryTiming Fast() {
 }
 
 json Device(const char* mac, const char* product, const char* ip, json extra = json::object()) {
-    json device = {{"mac", mac},     {"product", product},         {"ip", ip},
-                   {"mask", "255.255.255.0"}, {"gateway", "10.1.0.1"}, {"password", "secret"},
-                   {"firmware", "Version 47132193_K 05/2006"},      {"rebootSeconds", 1}};
+    json device = zvlab::SimDevice(mac, product, ip, {{"password", "secret"}});
     device.update(extra);
     return device;
 }
@@ -47,19 +45,8 @@ size_t CountRequests(const zvlab::CLab& lab, int sim, int type) {
     return n;
 }
 
-class DevicesLab : public ::testing::Test {
+class DevicesLab : public zvlab::CLabTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(lab.AddSegment("lan")) << lab.LastError();
-        ASSERT_FALSE(lab.AddHostInterface("lan", "10.1.0.1/24").empty()) << lab.LastError();
-    }
-    int Sim(const std::vector<json>& devices) {
-        json config;
-        config["devices"] = devices;
-        const int sim = lab.StartSim("lan", config.dump());
-        EXPECT_GE(sim, 0) << lab.LastError();
-        return sim;
-    }
     // The record of a device as the locator finds it, with the password to use.
     std::unique_ptr<CDiscoveredDevice> Found(CDeviceLocator& locator, const CMacAddress& mac,
                                              const char* password = "secret") {
@@ -70,8 +57,6 @@ protected:
         }
         return device;
     }
-
-    zvlab::CLab lab;
 };
 
 TEST_F(DevicesLab, CommandResultCodes) {
@@ -184,7 +169,7 @@ TEST_F(DevicesLab, BackgroundSearchPostsNewAndFinishedMessages) {
 }
 
 TEST_F(DevicesLab, OneDeviceHeardTwiceIsOneEntry) {
-    ASSERT_FALSE(lab.AddHostInterface("lan", "10.1.0.2/24").empty()) << lab.LastError();
+    SecondHostInterface();
     Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20")});
     zv::CQueueMessageTarget window;
     CDiscoveryManager manager(&window, Fast());

@@ -19,7 +19,7 @@
 #include "discovery/nvdx.h"
 #include "discovery/nvdx_internal.h"
 #include "platform/MessageTarget.h"
-#include "tests/lab/Lab.h"
+#include "tests/lab/LabTestSupport.h"
 
 namespace {
 
@@ -32,14 +32,7 @@ const unsigned char MAC_B[6] = {0x00, 0x40, 0x9D, 0x11, 0x22, 0x44};
 const unsigned char MAC_ABSENT[6] = {0x00, 0x40, 0x9D, 0x99, 0x99, 0x99};
 
 json Device(const char* mac, const char* product, const char* ip, json extra = json::object()) {
-    json device = {{"mac", mac},
-                   {"product", product},
-                   {"ip", ip},
-                   {"mask", "255.255.255.0"},
-                   {"gateway", "10.1.0.1"},
-                   {"password", "secret"},
-                   {"firmware", "Version 47132193_K 05/2006"},
-                   {"rebootSeconds", 1}};
+    json device = zvlab::SimDevice(mac, product, ip, {{"password", "secret"}});
     device.update(extra);
     return device;
 }
@@ -118,22 +111,15 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     return true;
 }
 
-class NvdxLab : public ::testing::Test {
+class NvdxLab : public zvlab::CLabTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(lab.AddSegment("lan")) << lab.LastError();
-        ASSERT_FALSE(lab.AddHostInterface("lan", "10.1.0.1/24").empty()) << lab.LastError();
-    }
+    // A whole simulator file: devices and, where a test needs one, a pool.
     int Sim(const json& config) {
-        const int sim = lab.StartSim("lan", config.dump());
-        EXPECT_GE(sim, 0) << lab.LastError();
-        return sim;
+        json options = config;
+        const json devices = options["devices"];
+        options.erase("devices");
+        return CLabTest::Sim(devices.get<std::vector<json>>(), options);
     }
-    void SecondHostInterface() {
-        ASSERT_FALSE(lab.AddHostInterface("lan", "10.1.0.2/24").empty()) << lab.LastError();
-    }
-
-    zvlab::CLab lab;
 };
 
 TEST_F(NvdxLab, SyncSearchFindsBothDevicesAndEndsAfterTheQuietTime) {

@@ -13,7 +13,7 @@
 #include "comm/SaveWorkflow.h"
 #include "config/CommandScriptBuilder.h"
 #include "config/RciDocumentBuilder.h"
-#include "tests/lab/Lab.h"
+#include "tests/lab/LabTestSupport.h"
 #include "util/StringTable.h"
 
 namespace {
@@ -36,14 +36,7 @@ CSaveTiming Fast() {
 }
 
 json Device(const char* mac, const char* product, const char* ip, json extra = json::object()) {
-    json device = {{"mac", mac},
-                   {"product", product},
-                   {"ip", ip},
-                   {"mask", "255.255.255.0"},
-                   {"gateway", "10.1.0.1"},
-                   {"firmware", "Version 47132193_K 05/2006"},
-                   {"ports", 2},
-                   {"rebootSeconds", 1}};
+    json device = zvlab::SimDevice(mac, product, ip, {{"ports", 2}});
     device.update(extra);
     return device;
 }
@@ -66,21 +59,14 @@ public:
     std::vector<std::string> captions;
 };
 
-class SaveLab : public ::testing::Test {
+class SaveLab : public zvlab::CLabTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(lab.AddSegment("lan")) << lab.LastError();
-        ASSERT_FALSE(lab.AddHostInterface("lan", "10.1.0.1/24").empty()) << lab.LastError();
-    }
-
     int Sim(const std::vector<json>& devices) {
-        json config;
-        config["devices"] = devices;
-        config["pool"] = {{"first", "10.1.0.100"}, {"last", "10.1.0.120"},
-                          {"mask", "255.255.255.0"}, {"gateway", "10.1.0.1"}};
-        const int sim = lab.StartSim("lan", config.dump());
-        EXPECT_GE(sim, 0) << lab.LastError();
-        return sim;
+        return CLabTest::Sim(devices, {{"pool",
+                                        {{"first", "10.1.0.100"},
+                                         {"last", "10.1.0.120"},
+                                         {"mask", "255.255.255.0"},
+                                         {"gateway", "10.1.0.1"}}}});
     }
 
     // The device as the discovery page would hand it over.
@@ -147,7 +133,6 @@ protected:
 
     static std::string Line(int id) { return LoadString(id) + "\r\n"; }
 
-    zvlab::CLab lab;
     CScriptedPrompt prompt;
     std::string summary, log, installerDir;
 };
