@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "tests/comm/LoopbackServer.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,64 +21,38 @@
 
 namespace {
 
-// Every request of these tests goes to loopback, never through whatever
-// proxy the machine is set up with.
-const bool g_proxiesCleared = [] {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-        unsetenv(name);
-    }
-    return true;
-}();
 
 struct CPost {
     std::string path, body, authorization;
 };
 
-// The device's web server on loopback: logs each post and answers with
-// the status the test picks for it (by its position, counted from 1).
+// The device's web server on loopback: answers each post with the status
+// the test picks for it (by its position, counted from 1).
 class CDeviceServer {
 public:
     using Answer = std::function<void(int index, const httplib::Request&, httplib::Response&)>;
 
-    explicit CDeviceServer(Answer answer = {}) : m_answer(std::move(answer)) {
-        m_server.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            int index;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_posts.push_back(
-                    {request.path, request.body, request.get_header_value("Authorization")});
-                index = static_cast<int>(m_posts.size());
-            }
-            response.set_content("done", "text/plain");
-            if (m_answer) {
-                m_answer(index, request, response);
-            }
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
-            std::this_thread::yield();
-        }
-    }
-    ~CDeviceServer() {
-        m_server.stop();
-        m_thread.join();
-    }
+    explicit CDeviceServer(Answer answer = {})
+        : m_server([this, answer](const httplib::Request& request, httplib::Response& response) {
+              response.set_content("done", "text/plain");
+              if (answer) {
+                  answer(static_cast<int>(m_server.Seen().size()), request, response);
+              }
+          }) {}
 
-    int Port() const { return m_port; }
+    int Port() const { return m_server.Port(); }
     std::vector<CPost> Posts() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_posts;
+        std::vector<CPost> posts;
+        for (const CSeenRequest& seen : m_server.Seen()) {
+            auto authorization = seen.headers.find("Authorization");
+            posts.push_back({seen.path, seen.body,
+                             authorization == seen.headers.end() ? "" : authorization->second});
+        }
+        return posts;
     }
 
 private:
-    Answer m_answer;
-    httplib::Server m_server;
-    int m_port = 0;
-    std::mutex m_mutex;
-    std::vector<CPost> m_posts;
-    std::thread m_thread;
+    CWebServer m_server;
 };
 
 // A device of a model the catalogue does not know, at 127.0.0.1, whose
