@@ -9,6 +9,9 @@ packages=(
     nlohmann-json3-dev
     libcurl4-openssl-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libpugixml-dev
     iproute2 util-linux binutils
+    # Qt Widgets and Qt Test; libqt6gui6 carries the offscreen platform the GUI
+    # tests run on, and the offscreen pictures need a font to draw text with.
+    qt6-base-dev libqt6gui6 fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,8 @@
+# The Qt side of the wizard: controls, pages and the sheet.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+
+add_library(zvgui STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/IpAddressEdit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IpAddressEdit.h)
+set_target_properties(zvgui PROPERTIES AUTOMOC ON)
+target_link_libraries(zvgui PUBLIC Qt6::Widgets zvcore)
