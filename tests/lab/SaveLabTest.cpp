@@ -312,6 +312,41 @@ TEST_F(SaveLab, SerialBridgeStopsAtTheFirstFailingDevice) {
     EXPECT_EQ(0u, Requests(second, 5));
 }
 
+TEST_F(SaveLab, WorkerReportsThroughTheMessageTargetOnly) {
+    Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20")});
+    auto d = Picked("00:40:9D:11:22:33");
+    ASSERT_TRUE(d);
+    Static(*d, CIpAddress(10, 1, 0, 20));
+    zv::CQueueMessageTarget window;
+    std::vector<int> steps;
+    int ticks = 0;
+    bool complete = false;
+    uintptr_t result = 9;
+    window.SetHandler([&](const zv::Message& m) {
+        if (m.id == CSaveWorkflow::UpdateProgressMessage()) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(d.get()), m.lParam);
+            steps.push_back(static_cast<int>(m.wParam));
+        } else if (m.id == zv::MSG_TIMER && m.wParam == CSaveWorkflow::PROGRESS_TIMER_ID) {
+            ++ticks;
+        } else if (m.id == CSaveWorkflow::CompleteMessage()) {
+            complete = true;
+            result = m.lParam;
+        }
+    });
+    CSaveTiming timing = Fast();
+    timing.pauseNoChangeMs = 1200;  // long enough for the one-second progress timer
+    CSaveWorkflow workflow({d.get()}, SCENARIO_TCP_SERVER, 0, &window, &prompt, timing);
+    EXPECT_EQ(45, workflow.EstimateProgressTotal());
+    workflow.Start();
+    EXPECT_TRUE(window.PumpUntil([&] { return complete; }, 60s));
+    workflow.Join();
+    EXPECT_EQ(1u, result);
+    EXPECT_EQ((std::vector<int>{28, 28, 36, 53}), steps);
+    EXPECT_GE(ticks, 1);
+    EXPECT_FALSE(workflow.IsRunning());
+    window.KillTimer(CSaveWorkflow::PROGRESS_TIMER_ID);  // the page's part when it completes
+}
+
 class SaveInstallerLab : public SaveLab {
 protected:
     // A stand-in installer that records its arguments and exits with code.
