@@ -1,0 +1,147 @@
+#include "wizard/DibStatic.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+
+// The colour taken as transparent is compared without its alpha, so a
+// picture that already has an alpha channel still matches its own pixel.
+QImage MaskTransparent(const QImage& image, QColor transparent) {
+    QImage masked = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = transparent.rgb() & RGB_MASK;
+    for (int y = 0; y < masked.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
+        for (int x = 0; x < masked.width(); ++x) {
+            if ((line[x] & RGB_MASK) == key) {
+                line[x] = 0;
+            }
+        }
+    }
+    return masked;
+}
+
+void Resolve(const QImage& image, QRect& destination, QRect& source) {
+    if (source.isEmpty()) {
+        source = image.rect();
+    }
+    if (destination.isEmpty()) {
+        destination = QRect(destination.topLeft(), source.size());
+    }
+}
+
+}  // namespace
+
+bool CDib::Load(const QString& path) {
+    QImage image;
+    if (!image.load(path)) {
+        Detach();
+        return false;
+    }
+    return Attach(image);
+}
+
+bool CDib::Attach(const QImage& image) {
+    m_image = image;
+    return !m_image.isNull();
+}
+
+void CDib::Detach() {
+    m_image = QImage();
+}
+
+void CDib::SetTransparentFromPixel(int x, int y) {
+    if (!m_image.valid(x, y)) {
+        return;
+    }
+    m_colorTransparent = m_image.pixelColor(x, y);
+    m_bTransparent = true;
+}
+
+void DrawBitmap(QPainter& painter, const QImage& image, QRect destination, QRect source) {
+    if (image.isNull()) {
+        return;
+    }
+    Resolve(image, destination, source);
+    if (destination.size() == source.size()) {
+        painter.drawImage(destination.topLeft(), image, source);
+    } else {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(destination, image, source);
+        painter.restore();
+    }
+}
+
+void DrawTransparent(QPainter& painter, const CDib& dib, QRect destination, QRect source) {
+    if (dib.IsEmpty()) {
+        return;
+    }
+    DrawBitmap(painter, MaskTransparent(dib.Image(), dib.TransparentColor()), destination,
+               source);
+}
+
+void DrawDib(QPainter& painter, const CDib& dib, QRect destination, QRect source) {
+    if (dib.IsTransparent()) {
+        DrawTransparent(painter, dib, destination, source);
+    } else {
+        DrawBitmap(painter, dib.Image(), destination, source);
+    }
+}
+
+CDibStatic::CDibStatic(QWidget* parent) : QWidget(parent) {
+    // Left clear so that transparent pixels show the page behind.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void CDibStatic::SetDib(const CDib& dib) {
+    m_dib = dib;
+    m_masked = (m_dib.IsTransparent() && !m_dib.IsEmpty())
+                   ? MaskTransparent(m_dib.Image(), m_dib.TransparentColor())
+                   : QImage();
+    if (m_bRealSizeImage && !m_dib.IsEmpty()) {
+        resize(m_dib.Size());
+    }
+    updateGeometry();
+    update();
+}
+
+void CDibStatic::SetCenterImage(bool centre) {
+    m_bCenterImage = centre;
+    update();
+}
+
+QSize CDibStatic::sizeHint() const {
+    return m_dib.IsEmpty() ? QWidget::sizeHint() : m_dib.Size();
+}
+
+void CDibStatic::paintEvent(QPaintEvent* event) {
+    if (m_dib.IsEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    const QImage& image = m_dib.IsTransparent() ? m_masked : m_dib.Image();
+    QPoint origin(0, 0);
+    if (m_bCenterImage) {
+        const int mx = (width() - image.width()) / 2;
+        const int my = (height() - image.height()) / 2;
+        origin = QPoint(mx, my);
+        if (!m_dib.IsTransparent()) {
+            const QColor corner = image.pixelColor(0, 0);
+            if (my > 0) {
+                painter.fillRect(0, 0, width(), my, corner);
+                painter.fillRect(0, my + image.height(), width(),
+                                 height() - my - image.height(), corner);
+            }
+            if (mx > 0) {
+                painter.fillRect(0, 0, mx, height(), corner);
+                painter.fillRect(mx + image.width(), 0, width() - mx - image.width(), height(),
+                                 corner);
+            }
+        }
+    }
+    // Always at the control's own origin: a partial repaint must not move
+    // the picture to where the damaged area starts.
+    painter.drawImage(origin, image);
+}
