@@ -15,6 +15,7 @@
 
 #include "sim/SimResponder.h"
 #include "sim/SimWebServer.h"
+#include "tests/sim/Base64.h"
 #include "tests/sim/PrivateNetwork.h"
 
 using namespace zvsim;
@@ -181,23 +182,7 @@ CRaw RawExchange(const std::string& ip, const std::string& request, int ms = 200
     return r;
 }
 
-std::string Basic(const std::string& userColonPassword) {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    const std::string& in = userColonPassword;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        uint32_t v = static_cast<uint8_t>(in[i]) << 16;
-        if (i + 1 < in.size())
-            v |= static_cast<uint8_t>(in[i + 1]) << 8;
-        if (i + 2 < in.size())
-            v |= static_cast<uint8_t>(in[i + 2]);
-        out += abc[(v >> 18) & 63];
-        out += abc[(v >> 12) & 63];
-        out += i + 1 < in.size() ? abc[(v >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? abc[v & 63] : '=';
-    }
-    return out;
-}
+std::string Basic(const std::string& userColonPassword) { return Base64(userColonPassword); }
 
 std::string RawPost(const std::string& body, const std::string& password = "qxwn") {
     return "POST /UE/ExecCmd HTTP/1.0\r\nHost: device\r\nAuthorization: Basic " +

@@ -11,6 +11,7 @@
 #include "sim/SimNetwork.h"
 #include "sim/SimWebAuth.h"
 #include "sim/SimWebCommands.h"
+#include "tests/sim/Base64.h"
 
 using namespace zvsim;
 using namespace std::chrono_literals;
@@ -21,23 +22,6 @@ const CSimMac MAC_A = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x01};
 
 uint32_t Ip(const char* text) {
     return *ParseIp(text);
-}
-
-std::string Base64(const std::string& in) {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        uint32_t v = static_cast<uint8_t>(in[i]) << 16;
-        if (i + 1 < in.size())
-            v |= static_cast<uint8_t>(in[i + 1]) << 8;
-        if (i + 2 < in.size())
-            v |= static_cast<uint8_t>(in[i + 2]);
-        out += abc[(v >> 18) & 63];
-        out += abc[(v >> 12) & 63];
-        out += i + 1 < in.size() ? abc[(v >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? abc[v & 63] : '=';
-    }
-    return out;
 }
 
 class SimWeb : public ::testing::Test {
