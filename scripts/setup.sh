@@ -11,7 +11,8 @@ packages=(
     iproute2 util-linux binutils
     # Qt Widgets and Qt Test; libqt6gui6 carries the offscreen platform the GUI
     # tests run on, and the offscreen pictures need a font to draw text with.
-    qt6-base-dev libqt6gui6 fonts-dejavu-core
+    # The wizard's pictures are SVG (Qt Svg and its image plugin).
+    qt6-base-dev libqt6gui6 fonts-dejavu-core qt6-svg-dev libqt6svg6
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "wizard/DibStatic.h"
 
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -26,7 +28,7 @@ void Resolve(const QImage& image, QRect& destination, QRect& source) {
         source = image.rect();
     }
     if (destination.isEmpty()) {
-        destination = QRect(destination.topLeft(), source.size());
+        destination = QRect(destination.topLeft(), (QSizeF(source.size()) / image.devicePixelRatio()).toSize());
     }
 }
 
@@ -38,6 +40,28 @@ bool CDib::Load(const QString& path) {
         Detach();
         return false;
     }
+    return Attach(image);
+}
+
+QString CDib::PicturePath(const QString& name) {
+    return QStringLiteral(":/pictures/%1.svg").arg(name);
+}
+
+bool CDib::LoadPicture(const QString& name, qreal pixelRatio) {
+    if (pixelRatio <= 0) {
+        pixelRatio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    }
+    QImageReader reader(PicturePath(name));
+    const QSize size = reader.size();
+    if (size.isValid() && pixelRatio != 1.0) {
+        reader.setScaledSize(size * pixelRatio);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        Detach();
+        return false;
+    }
+    image.setDevicePixelRatio(pixelRatio);
     return Attach(image);
 }
 
@@ -63,7 +87,9 @@ void DrawBitmap(QPainter& painter, const QImage& image, QRect destination, QRect
         return;
     }
     Resolve(image, destination, source);
-    if (destination.size() == source.size()) {
+    if (image.devicePixelRatio() != 1.0) {
+        painter.drawImage(QRectF(destination), image, QRectF(source));
+    } else if (destination.size() == source.size()) {
         painter.drawImage(destination.topLeft(), image, source);
     } else {
         painter.save();
@@ -124,19 +150,20 @@ void CDibStatic::paintEvent(QPaintEvent* event) {
     const QImage& image = m_dib.IsTransparent() ? m_masked : m_dib.Image();
     QPoint origin(0, 0);
     if (m_bCenterImage) {
-        const int mx = (width() - image.width()) / 2;
-        const int my = (height() - image.height()) / 2;
+        const QSize size = m_dib.Size();
+        const int mx = (width() - size.width()) / 2;
+        const int my = (height() - size.height()) / 2;
         origin = QPoint(mx, my);
         if (!m_dib.IsTransparent()) {
             const QColor corner = image.pixelColor(0, 0);
             if (my > 0) {
                 painter.fillRect(0, 0, width(), my, corner);
-                painter.fillRect(0, my + image.height(), width(),
-                                 height() - my - image.height(), corner);
+                painter.fillRect(0, my + size.height(), width(),
+                                 height() - my - size.height(), corner);
             }
             if (mx > 0) {
                 painter.fillRect(0, 0, mx, height(), corner);
-                painter.fillRect(mx + image.width(), 0, width() - mx - image.width(), height(),
+                painter.fillRect(mx + size.width(), 0, width() - mx - size.width(), height(),
                                  corner);
             }
         }

@@ -16,12 +16,17 @@ public:
     // Loads a picture file or Qt resource (":/..."); on failure the picture
     // is left empty and false is returned.
     bool Load(const QString& path);
+    // One of the program's pictures by name ("bitmap129", "icon141"), drawn
+    // at the screen's pixel ratio so that it stays sharp on HiDPI screens.
+    bool LoadPicture(const QString& name, qreal pixelRatio = 0);
+    static QString PicturePath(const QString& name);
     // Takes the image; copies share its pixels. A null image empties it.
     bool Attach(const QImage& image);
     void Detach();
 
     bool IsEmpty() const { return m_image.isNull(); }
-    QSize Size() const { return m_image.size(); }
+    // In device-independent pixels.
+    QSize Size() const { return m_image.deviceIndependentSize().toSize(); }
     const QImage& Image() const { return m_image; }
 
     // The colour of the pixel at (x, y) becomes transparent. A point outside

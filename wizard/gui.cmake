@@ -1,10 +1,50 @@
-# The Qt side of the wizard: controls, pages and the sheet.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+# The Qt side of the wizard: controls, pages, the sheet and the resources.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Test)
 
-add_library(zvgui STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/IpAddressEdit.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/IpAddressEdit.h)
-target_sources(zvgui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/FilterEdit.cpp ${CMAKE_CURRENT_LIST_DIR}/FilterEdit.h ${CMAKE_CURRENT_LIST_DIR}/HyperLink.cpp ${CMAKE_CURRENT_LIST_DIR}/HyperLink.h)
+set(ZV_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
+
+add_library(zvgui STATIC)
 set_target_properties(zvgui PROPERTIES AUTOMOC ON)
-target_link_libraries(zvgui PUBLIC Qt6::Widgets zvcore)
-target_sources(zvgui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ReportEdit.cpp ${CMAKE_CURRENT_LIST_DIR}/ReportEdit.h ${CMAKE_CURRENT_LIST_DIR}/DibStatic.cpp ${CMAKE_CURRENT_LIST_DIR}/DibStatic.h)
+target_link_libraries(zvgui PUBLIC Qt6::Widgets Qt6::Svg zvcore)
+target_include_directories(zvgui PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
+foreach(name IpAddressEdit FilterEdit HyperLink ReportEdit DibStatic DialogTemplate)
+    target_sources(zvgui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/${name}.h)
+endforeach()
+
+# Dialog templates: dialog<N>.ui holds class Dialog<N>; pageframe.ui the frame
+# of every page. The table that builds them by number is generated here.
+file(GLOB ZV_DIALOG_UIS CONFIGURE_DEPENDS ${ZV_RESOURCES}/dialogs/*.ui)
+qt6_wrap_ui(ZV_DIALOG_HEADERS ${ZV_DIALOG_UIS})
+set(ZV_TEMPLATE_INCLUDES "")
+set(ZV_TEMPLATE_CASES "")
+set(ZV_TEMPLATE_IDS "")
+foreach(ui ${ZV_DIALOG_UIS})
+    get_filename_component(name ${ui} NAME_WE)
+    string(APPEND ZV_TEMPLATE_INCLUDES "#include \"ui_${name}.h\"\n")
+    if(name MATCHES "^dialog([0-9]+)$")
+        set(id ${CMAKE_MATCH_1})
+        string(APPEND ZV_TEMPLATE_CASES
+            "    case ${id}: {\n        Ui::Dialog${id} ui;\n        ui.setupUi(form);\n        return true;\n    }\n")
+        if(ZV_TEMPLATE_IDS)
+            string(APPEND ZV_TEMPLATE_IDS ", ")
+        endif()
+        string(APPEND ZV_TEMPLATE_IDS ${id})
+    elseif(NOT name STREQUAL "pageframe")
+        message(FATAL_ERROR "dialog template ${ui}: name it dialog<N>.ui")
+    endif()
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/DialogTemplates.cpp.in
+               ${CMAKE_CURRENT_BINARY_DIR}/DialogTemplates.cpp @ONLY)
+target_sources(zvgui PRIVATE ${ZV_DIALOG_HEADERS} ${CMAKE_CURRENT_BINARY_DIR}/DialogTemplates.cpp)
+
+# Pictures, scenario pages and help pages, under qrc:/pictures, /scenarios and /help.
+file(GLOB ZV_RESOURCE_FILES CONFIGURE_DEPENDS
+    ${ZV_RESOURCES}/pictures/*.svg
+    ${ZV_RESOURCES}/scenarios/*.htm ${ZV_RESOURCES}/scenarios/*.gif ${ZV_RESOURCES}/scenarios/*.css
+    ${ZV_RESOURCES}/help/*.html ${ZV_RESOURCES}/help/*.css)
+qt6_add_resources(zvgui wizard_resources PREFIX "/" BASE ${ZV_RESOURCES} FILES ${ZV_RESOURCE_FILES})
+
+# Renders a template to PNG, for whoever edits the templates.
+add_executable(zvdialog-preview ${CMAKE_CURRENT_LIST_DIR}/tools/DialogPreview.cpp)
+target_link_libraries(zvdialog-preview PRIVATE zvgui)
