@@ -1,5 +1,5 @@
 # The Qt side of the wizard: controls, pages, the sheet and the resources.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Test)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Network Test)
 
 set(ZV_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
 
@@ -7,10 +7,19 @@ add_library(zvgui STATIC)
 set_target_properties(zvgui PROPERTIES AUTOMOC ON)
 target_link_libraries(zvgui PUBLIC Qt6::Widgets Qt6::Svg zvcore)
 target_include_directories(zvgui PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
-foreach(name IpAddressEdit FilterEdit HyperLink ReportEdit DibStatic DialogTemplate)
+foreach(name IpAddressEdit FilterEdit HyperLink ReportEdit DibStatic DialogTemplate
+             UiServices HelpWindow WinAppEx SetupWizardApp WizardPage WizardSheet AboutBox
+             HtmlDescriptionCtrl ScenarioLists PageFlow)
     target_sources(zvgui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/${name}.h)
 endforeach()
+# The pages, one pair of files each, and the factory that makes them by type.
+foreach(name WelcomePage)
+    target_sources(zvgui PRIVATE ${PROJECT_SOURCE_DIR}/pages/${name}.cpp
+                                 ${PROJECT_SOURCE_DIR}/pages/${name}.h)
+endforeach()
+target_sources(zvgui PRIVATE ${PROJECT_SOURCE_DIR}/pages/PageFactory.cpp)
+target_link_libraries(zvgui PUBLIC zvcmdline Qt6::Network)
 
 # Dialog templates: dialog<N>.ui holds class Dialog<N>; pageframe.ui the frame
 # of every page. The table that builds them by number is generated here.
@@ -48,3 +57,6 @@ qt6_add_resources(zvgui wizard_resources PREFIX "/" BASE ${ZV_RESOURCES} FILES $
 # Renders a template to PNG, for whoever edits the templates.
 add_executable(zvdialog-preview ${CMAKE_CURRENT_LIST_DIR}/tools/DialogPreview.cpp)
 target_link_libraries(zvdialog-preview PRIVATE zvgui)
+
+add_executable(zvcfgwiz ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(zvcfgwiz PRIVATE zvgui)

@@ -1,5 +1,5 @@
 # One executable per control class, since a QTest main runs one class.
-foreach(name FilterEdit HyperLink ReportEdit DibStatic)
+foreach(name FilterEdit HyperLink ReportEdit DibStatic WizardSheet WizardPage)
     string(TOLOWER ${name} lower)
     add_executable(wizard_${lower}_tests ${CMAKE_CURRENT_LIST_DIR}/${name}Test.cpp)
     set_target_properties(wizard_${lower}_tests PROPERTIES AUTOMOC ON)

@@ -1,0 +1,128 @@
+#include "wizard/HtmlDescriptionCtrl.h"
+
+#include "wizard/DialogTemplate.h"
+#include "wizard/SetupWizardApp.h"
+#include "wizard/WizardSheet.h"
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+const uint32_t HELP_SCENARIO_PAGE = CWizardSheet::HELP_BASE + 121;
+const QColor kHoverColor(0xE0, 0x00, 0x00);
+const QColor kLinkColor(0x00, 0x00, 0xE0);
+
+}  // namespace
+
+CHtmlDescriptionCtrl::CHtmlDescriptionCtrl(QWidget* parent) : QTextBrowser(parent) {
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setFrameShape(QFrame::NoFrame);
+    document()->setDocumentMargin(0);
+    connect(this, &QTextBrowser::anchorClicked, this, &CHtmlDescriptionCtrl::OnAnchorClicked);
+    connect(this, qOverload<const QUrl&>(&QTextBrowser::highlighted), this,
+            &CHtmlDescriptionCtrl::OnHighlighted);
+}
+
+bool CHtmlDescriptionCtrl::CreateFromPlaceholder(QWidget* parent, int controlId) {
+    QWidget* placeholder = FindControl(parent, controlId);
+    if (!placeholder) {
+        return false;
+    }
+    QWidget* owner = placeholder->parentWidget();
+    setParent(owner);
+    setGeometry(placeholder->geometry());
+    setProperty("controlId", controlId);
+    setObjectName(placeholder->objectName());
+    stackUnder(placeholder);
+    delete placeholder;
+    show();
+    return true;
+}
+
+CHtmlDescriptionCtrl* CHtmlDescriptionCtrl::CreateFromPlaceholderIn(QWidget* parent,
+                                                                     int controlId) {
+    auto* control = new CHtmlDescriptionCtrl;
+    if (!control->CreateFromPlaceholder(parent, controlId)) {
+        delete control;
+        return nullptr;
+    }
+    return control;
+}
+
+QUrl CHtmlDescriptionCtrl::ResourceUrl(const QString& name) {
+    return QUrl(QStringLiteral("qrc:/scenarios/") + name);
+}
+
+void CHtmlDescriptionCtrl::Navigate(const QUrl& address) {
+    m_strHoverHref.clear();
+    setSource(address);
+}
+
+bool CHtmlDescriptionCtrl::NavigateResource(const QString& name) {
+    // Looked up exactly as named: the resources have one letter case.
+    if (name.isEmpty() || !QFile::exists(QStringLiteral(":/scenarios/") + name)) {
+        return false;
+    }
+    Navigate(ResourceUrl(name));
+    return true;
+}
+
+void CHtmlDescriptionCtrl::OnAppLink(const QString& command) {
+    emit appLink(command);
+    if (CSetupWizardApp* app = GetApp()) {
+        app->WinHelp(HELP_SCENARIO_PAGE);
+    }
+}
+
+void CHtmlDescriptionCtrl::OnAnchorClicked(const QUrl& url) {
+    const QString text = url.toString();
+    if (text.startsWith(QLatin1String("app:"), Qt::CaseInsensitive)) {
+        OnAppLink(text.mid(4));
+        return;
+    }
+    Navigate(source().resolved(url));
+}
+
+// The renderer has no :hover, so the link under the pointer is recoloured
+// the way the style sheet asks.
+void CHtmlDescriptionCtrl::OnHighlighted(const QUrl& url) {
+    if (!m_strHoverHref.isEmpty()) {
+        SetAnchorHover(m_strHoverHref, false);
+    }
+    m_strHoverHref = url.isEmpty() ? QString() : url.toString();
+    if (!m_strHoverHref.isEmpty()) {
+        SetAnchorHover(m_strHoverHref, true);
+    }
+}
+
+void CHtmlDescriptionCtrl::SetAnchorHover(const QString& href, bool hover) {
+    // Ranges first: recolouring may merge the fragments being walked.
+    std::vector<std::pair<int, int>> ranges;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().anchorHref() == href) {
+                ranges.emplace_back(fragment.position(), fragment.length());
+            }
+        }
+    }
+    QTextCharFormat format;
+    format.setForeground(hover ? kHoverColor : kLinkColor);
+    format.setFontUnderline(hover);
+    for (const auto& [position, length] : ranges) {
+        QTextCursor cursor(document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+    }
+}

@@ -1,0 +1,56 @@
+// The single-instance part of the application: the first copy holds a lock
+// for its whole life and listens on a local socket; a later copy finds the
+// lock taken, asks the first one to come to the front and ends.
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+class QLocalServer;
+
+class CWinAppEx : public QObject {
+    Q_OBJECT
+
+public:
+    CWinAppEx();
+    ~CWinAppEx() override;
+
+    // Lock and socket are named after name and the user. Tests set
+    // $ZV_SINGLE_INSTANCE_NAME so that parallel processes never meet.
+    static QString InstanceName(const QString& name);
+
+    // False when another copy runs and was asked to activate (or the
+    // request could not be handed over): this copy ends. Needs no
+    // application object; Listen() needs one.
+    virtual bool InitSingleInstance(const QString& name);
+    bool IsAnotherInstanceRunning(const QString& name);
+    // Hands the request to the running copy; false when it could not be reached.
+    bool PostActivateRequest(const QString& fileName);
+    // Starts answering later copies; call once the event loop can run.
+    bool Listen();
+
+    // In the running copy: brings its window, or the dialog it shows, to the front.
+    virtual bool OnActivateRequest(const QString& fileName);
+
+    unsigned int m_nActivateMessage = 0;
+
+protected:
+    // The program's arguments, program name first.
+    QStringList m_arguments;
+
+signals:
+    void activateRequested(const QString& fileName);
+
+private:
+    void ReadRequest();
+
+    QString m_strName;
+    std::unique_ptr<QLockFile> m_pLock;
+    QLocalServer* m_pServer = nullptr;
+    QString m_strLastFile;
+};
