@@ -47,3 +47,5 @@ int RunProgram(const std::vector<std::string>& argv, std::string* why) {
 }
 
 int GetWindowsVersionKind() { return 0; }
+
+int GetWindowsMajorVersion() { return 10; }

@@ -14,3 +14,7 @@ int RunProgram(const std::vector<std::string>& argv, std::string* why = nullptr)
 // The Windows version kind the wizard asks for (2 and 3 are Windows 9x and
 // NT 4); on Linux 0: a current system, so that no feature is switched off.
 int GetWindowsVersionKind();
+
+// The Windows major version some pages test (4 and lower is NT 4 and older,
+// 0 when unknown); on Linux a current system's.
+int GetWindowsMajorVersion();

@@ -3,7 +3,8 @@
 # network lab that plays a few simulated devices and lists what answered,
 # with the support state the wizard gives each of them; then saves a sample
 # configuration to one of them (new address, a TCP server on port 1) with the
-# wizard's own save workflow and lists the devices again.
+# wizard's own save workflow and lists the devices again; then opens the
+# wizard itself inside the lab.
 # Nothing of it reaches the machine's own network.
 # Usage: scripts/demo.sh [--search-ms MS]
 set -euo pipefail
@@ -14,7 +15,7 @@ lab="$build/tests/lab"
 
 scripts/setup.sh
 cmake -G Ninja -S . -B "$build"
-ninja -C "$build" zvlab nvdx-demo-list zvdemo-devices zvdemo-save zvdevsim
+ninja -C "$build" zvlab nvdx-demo-list zvdemo-devices zvdemo-save zvdevsim zvcfgwiz wizard_screenshot_tests
 
 run=("$lab/zvlab" --sim tests/lab/demo-devices.json -- bash tests/lab/demo-run.sh "$build" "$@")
 

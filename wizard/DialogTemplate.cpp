@@ -2,6 +2,8 @@
 
 #include "wizard/DibStatic.h"
 
+#include <QPalette>
+
 #include <algorithm>
 
 // Built from the template files found at configure time.
@@ -10,6 +12,8 @@ void SetupGeneratedPageFrame(QWidget* form);
 std::vector<int> GeneratedTemplateIds();
 
 namespace {
+
+const int IDC_HEADER_BAND = 1070;
 
 void LoadPictures(QWidget* form) {
     for (CDibStatic* picture : form->findChildren<CDibStatic*>()) {
@@ -46,6 +50,13 @@ std::vector<int> DialogTemplateIds() {
 void SetupPageFrame(QWidget* form) {
     SetupGeneratedPageFrame(form);
     LoadPictures(form);
+    // The header band is drawn in the window colour, white on most desktops.
+    if (QWidget* band = FindControl(form, IDC_HEADER_BAND)) {
+        QPalette palette = band->palette();
+        palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+        band->setPalette(palette);
+        band->setAutoFillBackground(true);
+    }
 }
 
 QFont DialogFont() {

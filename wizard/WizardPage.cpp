@@ -22,7 +22,6 @@ const int IDS_STEP_SAVE = 5072;
 const int IDC_LOGO = 1011;
 const int IDC_TITLE = 1002;
 const int IDC_SUBTITLE = 1003;
-const int IDC_HEADER_BAND = 1070;
 const int IDC_STEP_ICON_FIRST = 1021;
 const int IDC_STEP_LABEL_FIRST = 1013;
 
@@ -31,13 +30,6 @@ const QColor kStepLabelPassed(0xE0, 0xE0, 0xE0);
 
 QString Text(int id) {
     return QString::fromStdString(LoadString(id));
-}
-
-void SetWindowBackground(QWidget* w) {
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    w->setPalette(palette);
-    w->setAutoFillBackground(true);
 }
 
 QString ControlText(const QWidget* w) {
@@ -121,9 +113,6 @@ bool CWizardPage::OnInitDialog() {
         if (icon) {
             icon->SetDib(m_dibStepPending);
         }
-    }
-    if (QWidget* band = GetDlgItem(IDC_HEADER_BAND)) {
-        SetWindowBackground(band);
     }
     for (int id : {IDC_TITLE, IDC_SUBTITLE}) {
         if (QWidget* w = GetDlgItem(id)) {

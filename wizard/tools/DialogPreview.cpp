@@ -3,7 +3,6 @@
 #include "wizard/DialogTemplate.h"
 
 #include <QApplication>
-#include <QPalette>
 
 #include <cstdio>
 
@@ -23,11 +22,6 @@ int main(int argc, char** argv) {
     QWidget form;
     if (IsPageTemplate(id)) {
         SetupPageFrame(&form);
-        if (QWidget* band = FindControl(&form, 1070)) {
-            QPalette palette = band->palette();
-            palette.setColor(QPalette::Window, Qt::white);
-            band->setPalette(palette);
-        }
     }
     if (!SetupDialogTemplate(id, &form)) {
         std::fprintf(stderr, "zvdialog-preview: no dialog template %d\n", id);

@@ -1,0 +1,166 @@
+#include "wizard/HtmlDescriptionCtrl.h"
+
+#include "wizard/ScenarioLists.h"
+#include "wizard/SetupWizardApp.h"
+#include "wizard/UiServices.h"
+#include "wizard/WizardPage.h"
+#include "wizard/WizardSheet.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHash>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace {
+
+const QColor kTitleRow(0xE0, 0xE0, 0xE0);
+
+// The most frequent colour of the picture other than its white background.
+QRgb MainColor(const QImage& image) {
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y) | 0xFF000000u;
+            if (c != 0xFFFFFFFFu) {
+                ++counts[c];
+            }
+        }
+    }
+    QRgb best = 0;
+    int most = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return best;
+}
+
+bool Contains(const QImage& image, QRgb color) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) | 0xFF000000u) == (color | 0xFF000000u)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+class CHtmlDescriptionCtrlTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> m_parent;
+    CHtmlDescriptionCtrl* m_html = nullptr;
+
+    QPoint AnchorPoint(const QString& text) const {
+        const QTextCursor found = m_html->document()->find(text);
+        QTextCursor middle(m_html->document());
+        middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+        return m_html->cursorRect(middle).center();
+    }
+
+private slots:
+    void init() {
+        m_parent = std::make_unique<QWidget>();
+        m_parent->resize(500, 340);
+        auto* placeholder = new QFrame(m_parent.get());
+        placeholder->setProperty("controlId", 1112);
+        placeholder->setGeometry(10, 10, 445, 290);
+        m_html = CHtmlDescriptionCtrl::CreateFromPlaceholderIn(m_parent.get(), 1112);
+        m_parent->show();
+    }
+    void cleanup() { m_parent.reset(); }
+
+    void takesThePlaceholdersPlace() {
+        QVERIFY(m_html);
+        QCOMPARE(m_html->geometry(), QRect(10, 10, 445, 290));
+        QCOMPARE(m_html->property("controlId").toInt(), 1112);
+        QCOMPARE(m_parent->findChildren<QFrame*>().size(), 1);  // only the browser itself
+        QVERIFY(!CHtmlDescriptionCtrl::CreateFromPlaceholderIn(m_parent.get(), 4242));
+    }
+
+    void everyScenarioPageShowsItsPictureAndStyle_data() {
+        QTest::addColumn<QString>("name");
+        const std::pair<const SCENARIO_ENTRY*, std::size_t> lists[] = {
+            {SCENARIO_LIST_MAIN, SCENARIO_LIST_MAIN_COUNT},
+            {SCENARIO_LIST_MODEM, SCENARIO_LIST_MODEM_COUNT},
+            {SCENARIO_LIST_INCOMING, SCENARIO_LIST_INCOMING_COUNT},
+            {SCENARIO_LIST_OUTGOING, SCENARIO_LIST_OUTGOING_COUNT}};
+        QSet<QString> seen;
+        for (const auto& [list, count] : lists) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const QString name = QString::fromLatin1(list[i].pszHtml);
+                if (!seen.contains(name)) {
+                    seen.insert(name);
+                    QTest::newRow(list[i].pszHtml) << name;
+                }
+            }
+        }
+        QCOMPARE(seen.size(), 21);
+    }
+    void everyScenarioPageShowsItsPictureAndStyle() {
+        QFETCH(QString, name);
+        QVERIFY(m_html->NavigateResource(name));
+        const QImage shown = m_html->grab().toImage();
+        // The style sheet's title rows and the page's own diagram.
+        QVERIFY(Contains(shown, kTitleRow.rgb()));
+        QImage picture(QStringLiteral(":/scenarios/") + QString(name).replace(".htm", ".gif"));
+        QVERIFY(!picture.isNull());
+        QVERIFY(Contains(shown, MainColor(picture)));
+        QVERIFY(!m_html->document()->find(QStringLiteral("More...")).isNull());
+    }
+
+    void namesAreLookedUpInTheirOwnCase() {
+        QVERIFY(!m_html->NavigateResource(QStringLiteral("COMVIA.HTM")));
+        QVERIFY(!m_html->NavigateResource(QString()));
+    }
+
+    void moreOpensTheHelpOfTheScenarioShown() {
+        CRecordingUiServices ui;
+        char name[] = "zvcfgwiz";
+        char* argv[] = {name, nullptr};
+        CSetupWizardApp app(1, argv);
+        CWizardSheet sheet(10, nullptr, 0, QStringLiteral("bitmap106"));
+        sheet.Start();
+        app.m_pMainWnd = &sheet;
+        sheet.GetActivePage()->SetScenario(18);  // serial bridge on display
+
+        QVERIFY(m_html->NavigateResource(QStringLiteral("serialbridge.htm")));
+        const QUrl before = m_html->source();
+        QSignalSpy links(m_html, &CHtmlDescriptionCtrl::appLink);
+        QTest::mouseClick(m_html->viewport(), Qt::LeftButton, {}, AnchorPoint("More..."));
+        QCOMPARE(links.size(), 1);
+        QCOMPARE(links[0][0].toString(), QStringLiteral("serialbridge"));
+        QCOMPARE(ui.m_helpTopics, std::vector<int>{508});
+        QCOMPARE(m_html->source(), before);  // not navigated
+        app.m_pMainWnd = nullptr;
+    }
+
+    void linkTurnsRedUnderThePointer() {
+        QVERIFY(m_html->NavigateResource(QStringLiteral("comvia.htm")));
+        const QPoint link = AnchorPoint("More...");
+        QTest::mouseMove(m_html->viewport(), link);
+        QTextCursor cursor = m_html->document()->find(QStringLiteral("More..."));
+        QTextCursor inside(m_html->document());
+        inside.setPosition(cursor.selectionStart() + 1);
+        QCOMPARE(inside.charFormat().foreground().color(), QColor(0xE0, 0x00, 0x00));
+        QVERIFY(inside.charFormat().fontUnderline());
+        QTest::mouseMove(m_html->viewport(), QPoint(2, 2));
+        inside.setPosition(cursor.selectionStart() + 1);
+        QCOMPARE(inside.charFormat().foreground().color(), QColor(0x00, 0x00, 0xE0));
+    }
+};
+
+QTEST_MAIN(CHtmlDescriptionCtrlTest)
+#include "HtmlDescriptionCtrlTest.moc"

@@ -1,0 +1,88 @@
+// Writes what a person will see to PNG files in the build tree: the wizard on
+// its welcome page, the About box, the help window and every dialog template.
+#include "wizard/AboutBox.h"
+#include "wizard/DialogTemplate.h"
+#include "wizard/HelpWindow.h"
+#include "wizard/SetupWizardApp.h"
+#include "wizard/UiServices.h"
+#include "wizard/WizardSheet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QTextBrowser>
+
+class CScreenshotTest : public QObject {
+    Q_OBJECT
+
+private:
+    QDir m_dir;
+
+    void Save(QWidget* widget, const QString& name) {
+        const QImage image = widget->grab().toImage();
+        QVERIFY(!image.isNull());
+        QVERIFY2(image.save(m_dir.filePath(name + QStringLiteral(".png"))), qPrintable(name));
+    }
+
+private slots:
+    void initTestCase() {
+        QApplication::setFont(DialogFont());
+        m_dir = QDir(QStringLiteral(ZV_SCREENSHOT_DIR));
+        QVERIFY(m_dir.mkpath(QStringLiteral(".")));
+    }
+
+    void welcomePage() {
+        CRecordingUiServices ui;
+        CWizardSheet sheet(10, nullptr, 0, QStringLiteral("bitmap106"));
+        sheet.Start();
+        sheet.show();
+        Save(&sheet, QStringLiteral("welcome"));
+    }
+
+    void welcomePageAtScaleTwo() {
+        CRecordingUiServices ui;
+        CWizardSheet sheet(10, nullptr, 0, QStringLiteral("bitmap106"));
+        sheet.Start();
+        sheet.show();
+        // The pictures are drawn for the pixel ratio they are shown at.
+        QPixmap pixmap(sheet.size() * 2);
+        pixmap.setDevicePixelRatio(2);
+        pixmap.fill(Qt::white);
+        sheet.render(&pixmap);
+        QVERIFY(pixmap.save(m_dir.filePath(QStringLiteral("welcome@2x.png"))));
+    }
+
+    void aboutBox() {
+        char name[] = "zvcfgwiz";
+        char* argv[] = {name, nullptr};
+        CSetupWizardApp app(1, argv);
+        CAboutBox about;
+        QCOMPARE(about.windowTitle(), QStringLiteral("About Zuvo Device Setup Wizard"));
+        QCOMPARE(about.GetVersionText(), QStringLiteral("Version 1.7.46.0"));
+        about.show();
+        Save(&about, QStringLiteral("about"));
+    }
+
+    void helpWindow() {
+        CHelpWindow help;
+        help.Show(118);
+        help.show();
+        QVERIFY(!help.Browser()->toPlainText().isEmpty());
+        Save(&help, QStringLiteral("help-118"));
+    }
+
+    void everyDialogTemplate() {
+        for (int id : DialogTemplateIds()) {
+            QWidget form;
+            if (IsPageTemplate(id)) {
+                SetupPageFrame(&form);
+            }
+            QVERIFY(SetupDialogTemplate(id, &form));
+            form.show();
+            Save(&form, QStringLiteral("dialog%1").arg(id));
+        }
+    }
+};
+
+QTEST_MAIN(CScreenshotTest)
+#include "ScreenshotTest.moc"
