@@ -1,5 +1,5 @@
 # One executable per control class, since a QTest main runs one class.
-foreach(name FilterEdit HyperLink ReportEdit DibStatic WizardSheet WizardPage HtmlDescriptionCtrl Screenshot HelpWindow)
+foreach(name FilterEdit HyperLink ReportEdit DibStatic WizardSheet WizardPage HtmlDescriptionCtrl Screenshot HelpWindow PageFlow)
     string(TOLOWER ${name} lower)
     add_executable(wizard_${lower}_tests ${CMAKE_CURRENT_LIST_DIR}/${name}Test.cpp)
     set_target_properties(wizard_${lower}_tests PROPERTIES AUTOMOC ON)
@@ -9,6 +9,10 @@ foreach(name FilterEdit HyperLink ReportEdit DibStatic WizardSheet WizardPage Ht
     add_test(NAME wizard.${name} COMMAND wizard_${lower}_tests)
     set_tests_properties(wizard.${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endforeach()
+
+# The same pictures on a screen of twice the pixel density.
+add_test(NAME wizard.Screenshot@2x COMMAND wizard_screenshot_tests welcomePage aboutBox helpWindow)
+set_tests_properties(wizard.Screenshot@2x PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
 
 # The single-instance test starts the wizard program itself.
 add_executable(wizard_singleinstance_tests ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp)

@@ -18,10 +18,15 @@ class CScreenshotTest : public QObject {
 private:
     QDir m_dir;
 
+    // Run at QT_SCALE_FACTOR=2 too: the pictures then come out at twice
+    // the pixels, sharp, in files named "@2x".
     void Save(QWidget* widget, const QString& name) {
         const QImage image = widget->grab().toImage();
         QVERIFY(!image.isNull());
-        QVERIFY2(image.save(m_dir.filePath(name + QStringLiteral(".png"))), qPrintable(name));
+        const qreal ratio = widget->devicePixelRatioF();
+        QCOMPARE(image.width(), qRound(widget->width() * ratio));
+        const QString suffix = ratio > 1.0 ? QStringLiteral("@2x.png") : QStringLiteral(".png");
+        QVERIFY2(image.save(m_dir.filePath(name + suffix)), qPrintable(name));
     }
 
 private slots:
@@ -37,19 +42,6 @@ private slots:
         sheet.Start();
         sheet.show();
         Save(&sheet, QStringLiteral("welcome"));
-    }
-
-    void welcomePageAtScaleTwo() {
-        CRecordingUiServices ui;
-        CWizardSheet sheet(10, nullptr, 0, QStringLiteral("bitmap106"));
-        sheet.Start();
-        sheet.show();
-        // The pictures are drawn for the pixel ratio they are shown at.
-        QPixmap pixmap(sheet.size() * 2);
-        pixmap.setDevicePixelRatio(2);
-        pixmap.fill(Qt::white);
-        sheet.render(&pixmap);
-        QVERIFY(pixmap.save(m_dir.filePath(QStringLiteral("welcome@2x.png"))));
     }
 
     void aboutBox() {
