@@ -14,11 +14,12 @@ foreach(name IpAddressEdit FilterEdit HyperLink ReportEdit DibStatic DialogTempl
                                  ${CMAKE_CURRENT_LIST_DIR}/${name}.h)
 endforeach()
 # The pages, one pair of files each, and the factory that makes them by type.
-foreach(name WelcomePage)
-    target_sources(zvgui PRIVATE ${PROJECT_SOURCE_DIR}/pages/${name}.cpp
-                                 ${PROJECT_SOURCE_DIR}/pages/${name}.h)
-endforeach()
-target_sources(zvgui PRIVATE ${PROJECT_SOURCE_DIR}/pages/PageFactory.cpp)
+file(GLOB ZV_PAGE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pages/*.cpp
+                                            ${PROJECT_SOURCE_DIR}/pages/*.h)
+target_sources(zvgui PRIVATE ${ZV_PAGE_SOURCES})
+# The Qt side of the platform layer.
+target_sources(zvgui PRIVATE ${PROJECT_SOURCE_DIR}/platform/QtMessageTarget.cpp
+                             ${PROJECT_SOURCE_DIR}/platform/QtMessageTarget.h)
 target_link_libraries(zvgui PUBLIC zvcmdline Qt6::Network)
 
 # Dialog templates: dialog<N>.ui holds class Dialog<N>; pageframe.ui the frame

@@ -1,0 +1,94 @@
+// What the page tests share: a wizard sheet with the application object and
+// recorded UI services, pages pushed onto it, and the buttons clicked as a
+// user would. Lab page tests also get a main() that enters the lab first.
+#pragma once
+
+#include "config/DeviceData.h"
+#include "wizard/DialogTemplate.h"
+#include "wizard/SetupWizardApp.h"
+#include "wizard/UiServices.h"
+#include "wizard/WizardPage.h"
+#include "wizard/WizardSheet.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zvtest {
+
+// Stands for a page a test does not look into: remembers its type.
+class CStubPage : public CWizardPage {
+    Q_OBJECT
+
+public:
+    explicit CStubPage(unsigned int type) : CWizardPage(116), m_nType(type) {}
+    unsigned int m_nType;
+};
+
+// One wizard run: the application, the sheet on its welcome page, UI
+// services that answer instead of blocking.
+class CPageHarness {
+public:
+    // realPages: the sheet makes real pages by type; else stub pages, so
+    // that a test sees which type a page asked for.
+    explicit CPageHarness(bool realPages = false)
+        : m_app(1, Argv()), m_sheet(10, nullptr, 0, QStringLiteral("bitmap106")) {
+        if (!realPages) {
+            m_sheet.SetPageFactory([this](unsigned int type, CDeviceData* device) -> CWizardPage* {
+                m_requested.push_back(type);
+                auto* page = new CStubPage(type);
+                page->SetDevice(device);
+                return page;
+            });
+        }
+        m_app.m_pMainWnd = &m_sheet;
+        m_sheet.Start();
+        m_sheet.show();
+    }
+    ~CPageHarness() { m_app.m_pMainWnd = nullptr; }
+
+    // Pushes page (owned by the sheet from then on) for device.
+    template <class Page>
+    Page* Push(Page* page, CDeviceData* device) {
+        CWizardPage* base = page;
+        m_sheet.PushPageForDevice(base, device);
+        return page;
+    }
+    CDeviceData* AddDevice(std::unique_ptr<CDeviceData> device) {
+        return m_app.AddDevice(std::move(device));
+    }
+
+    void Click(int buttonId) { QTest::mouseClick(m_sheet.Button(buttonId), Qt::LeftButton); }
+    void Next() { Click(CWizardSheet::ID_NEXT); }
+    void Back() { Click(CWizardSheet::ID_BACK); }
+    void Skip() { Click(CWizardSheet::ID_SKIP); }
+
+    CWizardPage* Active() const { return m_sheet.GetActivePage(); }
+    // The type of the page shown now (stub or real).
+    unsigned int ActiveType() const { return Active() ? Active()->GetPageType() : 0; }
+    QWidget* Control(int id) const { return Active() ? Active()->GetDlgItem(id) : nullptr; }
+    template <class T>
+    T* ControlAs(int id) const {
+        return qobject_cast<T*>(Control(id));
+    }
+
+    CRecordingUiServices m_ui;
+    CSetupWizardApp m_app;
+    CWizardSheet m_sheet;
+    std::vector<unsigned int> m_requested;
+
+private:
+    static char** Argv() {
+        static char name[] = "zvcfgwiz";
+        static char* argv[] = {name, nullptr};
+        return argv;
+    }
+};
+
+}  // namespace zvtest
