@@ -1,15 +1,48 @@
 // The page for each page type.
+#include "pages/ConfigSummaryPage.h"
+#include "pages/DiscoveryPage.h"
+#include "pages/IpSettingsPage.h"
+#include "pages/PortSelectionPage.h"
+#include "pages/PortSettingsPage.h"
+#include "pages/ScenarioPage.h"
 #include "pages/WelcomePage.h"
 #include "wizard/PageFlow.h"
 #include "wizard/WizardSheet.h"
 
-CWizardPage* CreateWizardPage(unsigned int type, CDeviceData*) {
+CWizardPage* CreateWizardPage(unsigned int type, CDeviceData* device) {
     switch (type) {
     case PAGE_WELCOME:
         return new CWelcomePage;
-    default:
-        // Every other type is the configuration summary, which is not built
-        // yet: no page, so Next stays where it is.
+    case PAGE_DISCOVERY:
+        return new CDiscoveryPage;
+    case PAGE_IP_SETTINGS:
+        return new CIpSettingsPage(device);
+    case PAGE_PORT_SELECTION:
+        return new CPortSelectionPage;
+    case PAGE_SCENARIO_MAIN:
+        return new CScenarioPage(SCENARIO_LIST_MAIN, SCENARIO_LIST_MAIN_COUNT);
+    case PAGE_SCENARIO_MODEM:
+        return new CScenarioPage(SCENARIO_LIST_MODEM, SCENARIO_LIST_MODEM_COUNT);
+    case PAGE_SCENARIO_INCOMING:
+        return new CScenarioPage(SCENARIO_LIST_INCOMING, SCENARIO_LIST_INCOMING_COUNT);
+    case PAGE_SCENARIO_OUTGOING:
+        return new CScenarioPage(SCENARIO_LIST_OUTGOING, SCENARIO_LIST_OUTGOING_COUNT);
+    case PAGE_PORT_SETTINGS:
+        return new CPortSettingsPage;
+    // The pages still to come: no page, so Next stays where it is.
+    case PAGE_WIRELESS_SETTINGS:
+    case PAGE_MOBILE_SETTINGS:
+    case PAGE_VELMARA_SETTINGS:
+    case PAGE_VELMARA_PROXY_SETTINGS:
+    case PAGE_OUTGOING_TCP:
+    case PAGE_OUTGOING_UDP:
+    case PAGE_COMVIA_SETTINGS:
+    case PAGE_PPP_INCOMING:
+    case PAGE_PPP_OUTGOING:
+    case PAGE_SAVE:
         return nullptr;
+    default:
+        // The summary, and every type without a page of its own.
+        return new CConfigSummaryPage;
     }
 }

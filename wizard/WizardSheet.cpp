@@ -6,12 +6,16 @@
 #include "wizard/UiServices.h"
 #include "wizard/WizardPage.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -213,6 +217,29 @@ void CWizardSheet::GoBackToPage(const QMetaObject* pageClass) {
     SetActivePage(m_pages[static_cast<size_t>(m_nCurrent)]);
 }
 
+CWizardPage* CWizardSheet::FindPageOnStack(const QMetaObject* pageClass) const {
+    const int current = std::min(m_nCurrent, static_cast<int>(m_pages.size()) - 1);
+    for (int i = current; i >= 1; --i) {
+        if (m_pages[static_cast<size_t>(i)]->metaObject()->inherits(pageClass)) {
+            return m_pages[static_cast<size_t>(i)];
+        }
+    }
+    return nullptr;
+}
+
+CWizardPage* CWizardSheet::FindPageOnStack(const char* className) const {
+    const int current = std::min(m_nCurrent, static_cast<int>(m_pages.size()) - 1);
+    for (int i = current; i >= 1; --i) {
+        for (const QMetaObject* meta = m_pages[static_cast<size_t>(i)]->metaObject(); meta;
+             meta = meta->superClass()) {
+            if (std::strcmp(meta->className(), className) == 0) {
+                return m_pages[static_cast<size_t>(i)];
+            }
+        }
+    }
+    return nullptr;
+}
+
 bool CWizardSheet::RemovePageFromStack(CWizardPage* page) {
     const int index = IndexOf(page);
     if (index < 0) {
@@ -295,7 +322,11 @@ void CWizardSheet::SetActivePage(CWizardPage* page) {
     setWindowTitle(page->GetTitle());
     page->Widget()->show();
     page->OnSetActive();
-    FocusFirstControl(page->Widget());
+    // A page that put the focus somewhere itself keeps it there.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !page->Widget()->isAncestorOf(focus)) {
+        FocusFirstControl(page->Widget());
+    }
 }
 
 void CWizardSheet::Start() {

@@ -55,6 +55,10 @@ public:
     void GoBack();
     void GoBackToPage(const QMetaObject* pageClass);
     bool RemovePageFromStack(CWizardPage* page);
+    // The most recent page from the current one down to index 1 of that class
+    // (or derived from it); null when there is none.
+    CWizardPage* FindPageOnStack(const QMetaObject* pageClass) const;
+    CWizardPage* FindPageOnStack(const char* className) const;
     void RestartWizard();
     void OnSkip();
     void SetWizardButtonsEx(uint32_t flags);

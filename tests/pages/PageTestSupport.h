@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -51,12 +52,26 @@ public:
         m_sheet.Start();
         m_sheet.show();
     }
-    ~CPageHarness() { m_app.m_pMainWnd = nullptr; }
+    // A page taken off the stack belongs to whoever pushed it: for the
+    // pages a test pushed, the harness; the pages they made go with them.
+    ~CPageHarness() {
+        for (CWizardPage* page : m_pushed) {
+            page->DeleteNextChain();
+            const auto& pages = m_sheet.Pages();
+            if (std::find(pages.begin(), pages.end(), page) == pages.end()) {
+                delete page;
+            }
+        }
+        m_app.m_pMainWnd = nullptr;
+    }
 
-    // Pushes page (owned by the sheet from then on) for device.
+    // Pushes page for device; the harness sees that it is deleted.
     template <class Page>
     Page* Push(Page* page, CDeviceData* device) {
         CWizardPage* base = page;
+        if (std::find(m_pushed.begin(), m_pushed.end(), base) == m_pushed.end()) {
+            m_pushed.push_back(base);
+        }
         m_sheet.PushPageForDevice(base, device);
         return page;
     }
@@ -84,6 +99,8 @@ public:
     std::vector<unsigned int> m_requested;
 
 private:
+    std::vector<CWizardPage*> m_pushed;
+
     static char** Argv() {
         static char name[] = "zvcfgwiz";
         static char* argv[] = {name, nullptr};
