@@ -1,0 +1,214 @@
+// Whole passes through the wizard's pages, from the welcome page to the
+// summary, against simulated devices: a one-port model and a four-port
+// model whose ports are set up in two passes. Checked against the device
+// data the pages left and the report the summary shows.
+#include "tests/pages/LabPageTestSupport.h"
+
+#include "config/ReportBuilder.h"
+#include "devices/DiscoveryManager.h"
+#include "pages/ConfigSummaryPage.h"
+#include "pages/DeviceListCtrl.h"
+#include "pages/DiscoveryPage.h"
+#include "pages/IpSettingsPage.h"
+#include "pages/WelcomePage.h"
+#include "pages/PortListCtrl.h"
+#include "pages/PortSelectionPage.h"
+#include "pages/PortSettingsPage.h"
+#include "pages/ScenarioPage.h"
+#include "wizard/PageFlow.h"
+#include "wizard/ReportEdit.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QRadioButton>
+
+namespace {
+
+const char* const MAC_SOLO = "00:40:9D:44:00:01";
+const char* const MAC_KX4 = "00:40:9D:44:00:02";
+const char* const MAC_BX = "00:40:9D:44:00:03";
+
+const int IDC_DEVICE_LIST = 112;
+const int IDC_DHCP = 114;
+const int IDC_PORT_LIST = 1099;
+const int IDC_SCENARIO_LIST = 1125;
+const int IDC_BAUD_RATE = 1071;
+const int IDC_REPORT = 1000;
+
+}  // namespace
+
+class CWizardFlowLabTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<zvtest::CPageLab> m_lab;
+    std::unique_ptr<zvtest::CPageHarness> m_h;
+
+    template <class Page>
+    Page* Current() const {
+        return qobject_cast<Page*>(m_h->Active());
+    }
+    void Next() { m_h->Next(); }
+
+    // From the welcome page to the device's network settings.
+    void PickDevice(const char* mac) {
+        QVERIFY(qobject_cast<CWelcomePage*>(m_h->Active()) || m_h->m_sheet.CurrentIndex() == 0);
+        Next();
+        QVERIFY(Current<CDiscoveryPage>());
+        auto* list = m_h->ControlAs<CDeviceListCtrl>(IDC_DEVICE_LIST);
+        QTRY_VERIFY_WITH_TIMEOUT(Row(list, mac) >= 0, 8000);
+        const QRect rect = list->visualItemRect(list->topLevelItem(Row(list, mac)));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        Next();
+        QVERIFY(Current<CIpSettingsPage>());
+    }
+    static int Row(CDeviceListCtrl* list, const char* mac) {
+        for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+            if (list->topLevelItem(i)->text(1) == QLatin1String(mac)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    void Choose(const QString& scenario) {
+        QVERIFY(Current<CScenarioPage>());
+        auto* combo = m_h->ControlAs<QComboBox>(IDC_SCENARIO_LIST);
+        const int index = combo->findText(scenario);
+        QVERIFY2(index >= 0, qPrintable(scenario));
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(index, 0)).center());
+        QTRY_COMPARE(combo->currentIndex(), index);
+    }
+    void TickPorts(std::initializer_list<int> rows) {
+        QVERIFY(Current<CPortSelectionPage>());
+        auto* list = m_h->ControlAs<CPortListCtrl>(IDC_PORT_LIST);
+        for (int row : rows) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->CellRect(row, CPortListCtrl::COLUMN_CHECK).center());
+        }
+    }
+    QString Report() const {
+        auto* report = m_h->ControlAs<CReportEdit>(IDC_REPORT);
+        return report ? report->toPlainText() : QString();
+    }
+    // The report as the edit shows it: one line break per "\r\n".
+    static QString Shown(const std::string& report) {
+        return QString::fromStdString(report).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+    CDeviceData& TheDevice() const { return *m_h->m_app.m_devices.front(); }
+
+private slots:
+    void init() {
+        m_lab = std::make_unique<zvtest::CPageLab>();
+        QVERIFY2(m_lab->Ok(), m_lab->LastError().c_str());
+        QVERIFY2(m_lab->Sim({zvlab::SimDevice(MAC_SOLO, "Zuvo Solo KX", "10.1.0.20", {{"ports", 1}}),
+                             zvlab::SimDevice(MAC_KX4, "Termora KX 4", "10.1.0.21", {{"ports", 4}}),
+                             zvlab::SimDevice(MAC_BX, "Zuvo Linkra BX", "10.1.0.22",
+                                              {{"ports", 1}, {"firmware", "Version 47132436_C"}})}) >= 0,
+                 m_lab->LastError().c_str());
+        m_h = std::make_unique<zvtest::CPageHarness>(/*realPages=*/true);
+        // A short search: the devices answer at once.
+        CDiscoveryTiming timing;
+        timing.searchTimeMs = 1500;
+        m_h->m_app.m_pDiscoveryManager = std::make_unique<CDiscoveryManager>(nullptr, timing);
+        QApplication::setActiveWindow(&m_h->m_sheet);
+        QVERIFY(QTest::qWaitForWindowActive(&m_h->m_sheet));
+    }
+    void cleanup() {
+        m_h.reset();
+        m_lab.reset();
+    }
+
+    void onePortModelOnDhcpToTheSummary() {
+        PickDevice(MAC_SOLO);
+        QTest::mouseClick(m_h->ControlAs<QRadioButton>(IDC_DHCP), Qt::LeftButton, {},
+                          QPoint(8, 8));
+        Next();
+        // One port: straight to the scenarios, the port selected.
+        Choose(QStringLiteral("Console Management"));
+        Next();
+        QVERIFY(Current<CPortSettingsPage>());
+        auto* baud = m_h->ControlAs<QComboBox>(IDC_BAUD_RATE);
+        baud->setFocus();
+        baud->setCurrentIndex(baud->findText(QStringLiteral("115200")));
+        Next();
+        QVERIFY(Current<CConfigSummaryPage>());
+
+        QCOMPARE(m_h->m_app.m_devices.size(), size_t(1));
+        CDeviceData& device = TheDevice();
+        QCOMPARE(QString::fromStdString(device.m_strProductName), QStringLiteral("Zuvo Solo KX"));
+        QCOMPARE(device.m_network.m_bDhcp, 1);
+        QCOMPARE(device.GetPortCount(), 1);
+        QCOMPARE(device.GetPort(0).m_nScenario, int(SCENARIO_CONSOLE_MANAGEMENT));
+        QVERIFY(device.GetPort(0).IsConfigured());
+        QCOMPARE(device.GetPort(0).m_nBaudRate, 115200);
+
+        // The page shows exactly the report of that device.
+        QCOMPARE(Report(), Shown(CReportBuilder().Build(device)));
+        QVERIFY(Report().contains(QStringLiteral("Zuvo Solo KX")));
+        QVERIFY(Report().contains(QStringLiteral("115200")));
+        m_h->m_sheet.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/flow-summary-solo.png"));
+    }
+
+    // An RCI model in debug mode: the summary adds the requests it will send.
+    void rciModelWithTheDebugBlock() {
+        m_h->m_app.m_bDebug = 1;
+        PickDevice(MAC_BX);
+        Next();
+        Choose(QStringLiteral("Terminal"));
+        Next();
+        QVERIFY(Current<CPortSettingsPage>());
+        Next();
+        QVERIFY(Current<CConfigSummaryPage>());
+        CDeviceData& device = TheDevice();
+        QCOMPARE(device.GetPort(0).m_nScenario, int(SCENARIO_TERMINAL));
+        const QString report = Report();
+        QVERIFY(report.startsWith(Shown(CReportBuilder().Build(device))));
+        QVERIFY(report.contains(QString(73, QLatin1Char('='))));
+        QVERIFY(report.contains(QStringLiteral("<rci_request")));
+        m_h->m_sheet.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/flow-summary-rci.png"));
+    }
+
+    void fourPortModelInTwoPasses() {
+        PickDevice(MAC_KX4);
+        // Keeps its static settings as discovered.
+        Next();
+        TickPorts({0, 1});
+        Next();
+        Choose(QStringLiteral("Printer"));
+        Next();
+        QVERIFY(Current<CPortSettingsPage>());
+        Next();
+        // Ports 3 and 4 are left: the port selection again.
+        QVERIFY(Current<CPortSelectionPage>());
+        TickPorts({2, 3});
+        Next();
+        Choose(QStringLiteral("Custom Configuration"));
+        Next();
+        QVERIFY(Current<CConfigSummaryPage>());
+
+        CDeviceData& device = TheDevice();
+        QCOMPARE(device.GetPortCount(), 4);
+        QCOMPARE(device.m_network.m_bDhcp, 0);
+        QCOMPARE(QString::fromStdString(device.m_network.m_ipAddress.ToString()),
+                 QStringLiteral("10.1.0.21"));
+        const int scenarios[] = {SCENARIO_PRINTER, SCENARIO_PRINTER, SCENARIO_CUSTOM,
+                                 SCENARIO_CUSTOM};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(device.GetPort(i).m_nScenario, scenarios[i]);
+            QVERIFY(device.GetPort(i).IsConfigured());
+        }
+        QCOMPARE(Report(), Shown(CReportBuilder().Build(device)));
+
+        // Back from the summary of a four-port model: the port selection.
+        m_h->Back();
+        QVERIFY(Current<CPortSelectionPage>());
+        m_h->m_sheet.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/flow-ports-kx4.png"));
+    }
+};
+
+ZV_LAB_QTEST_MAIN(CWizardFlowLabTest)
+#include "WizardFlowLabTest.moc"
