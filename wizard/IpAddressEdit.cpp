@@ -126,6 +126,10 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QWidget(parent) {
             dot->setAlignment(Qt::AlignCenter);
             // The dots sit on the edit's base colour, so they take its text colour.
             dot->setForegroundRole(QPalette::Text);
+            // Filled like the part edits beside it, so that the frame's inner
+            // shade does not show through above the dots only.
+            dot->setBackgroundRole(QPalette::Base);
+            dot->setAutoFillBackground(true);
             dot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
             m_dots[static_cast<size_t>(i)] = dot;
             layout->addWidget(dot);
