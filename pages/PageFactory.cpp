@@ -1,10 +1,16 @@
 // The page for each page type.
+#include "pages/ComviaSettingsPage.h"
 #include "pages/ConfigSummaryPage.h"
 #include "pages/DiscoveryPage.h"
 #include "pages/IpSettingsPage.h"
+#include "pages/MobileSettingsPage.h"
 #include "pages/PortSelectionPage.h"
 #include "pages/PortSettingsPage.h"
+#include "pages/ScenarioOutgoingTcpPage.h"
+#include "pages/ScenarioOutgoingUdpPage.h"
 #include "pages/ScenarioPage.h"
+#include "pages/VelmaraProxySettingsPage.h"
+#include "pages/VelmaraSettingsPage.h"
 #include "pages/WelcomePage.h"
 #include "wizard/PageFlow.h"
 #include "wizard/WizardSheet.h"
@@ -29,14 +35,20 @@ CWizardPage* CreateWizardPage(unsigned int type, CDeviceData* device) {
         return new CScenarioPage(SCENARIO_LIST_OUTGOING, SCENARIO_LIST_OUTGOING_COUNT);
     case PAGE_PORT_SETTINGS:
         return new CPortSettingsPage;
+    case PAGE_COMVIA_SETTINGS:
+        return new CComviaSettingsPage;
+    case PAGE_OUTGOING_TCP:
+        return new CScenarioOutgoingTcpPage;
+    case PAGE_OUTGOING_UDP:
+        return new CScenarioOutgoingUdpPage;
+    case PAGE_MOBILE_SETTINGS:
+        return new CMobileSettingsPage;
+    case PAGE_VELMARA_SETTINGS:
+        return new CVelmaraSettingsPage;
+    case PAGE_VELMARA_PROXY_SETTINGS:
+        return new CVelmaraProxySettingsPage;
     // The pages still to come: no page, so Next stays where it is.
     case PAGE_WIRELESS_SETTINGS:
-    case PAGE_MOBILE_SETTINGS:
-    case PAGE_VELMARA_SETTINGS:
-    case PAGE_VELMARA_PROXY_SETTINGS:
-    case PAGE_OUTGOING_TCP:
-    case PAGE_OUTGOING_UDP:
-    case PAGE_COMVIA_SETTINGS:
     case PAGE_PPP_INCOMING:
     case PAGE_PPP_OUTGOING:
     case PAGE_SAVE:

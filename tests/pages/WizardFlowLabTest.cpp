@@ -11,11 +11,16 @@
 #include "pages/DiscoveryPage.h"
 #include "pages/IpSettingsPage.h"
 #include "pages/WelcomePage.h"
+#include "comm/ComDB.h"
+#include "pages/ComviaSettingsPage.h"
+#include "pages/ScenarioOutgoingTcpPage.h"
+#include "wizard/FilterEdit.h"
 #include "pages/PortListCtrl.h"
 #include "pages/PortSelectionPage.h"
 #include "pages/PortSettingsPage.h"
 #include "pages/ScenarioPage.h"
 #include "wizard/PageFlow.h"
+#include "wizard/IpAddressEdit.h"
 #include "wizard/ReportEdit.h"
 
 #include <QAbstractItemView>
@@ -89,6 +94,14 @@ private:
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                               list->CellRect(row, CPortListCtrl::COLUMN_CHECK).center());
         }
+    }
+    // Clicks into the edit and types, as a user does.
+    void Type(int id, const QString& text) {
+        QWidget* edit = m_h->Control(id);
+        QVERIFY2(edit && edit->isVisible(), qPrintable(QString::number(id)));
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
     }
     QString Report() const {
         auto* report = m_h->ControlAs<CReportEdit>(IDC_REPORT);
@@ -170,6 +183,93 @@ private slots:
         QVERIFY(report.contains(QString(73, QLatin1Char('='))));
         QVERIFY(report.contains(QStringLiteral("<rci_request")));
         m_h->m_sheet.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/flow-summary-rci.png"));
+    }
+
+    // Port 1 redirected to a COM port of this computer: the redirector page
+    // hands out a free COM name.
+    void comRedirectionPort() {
+        m_h->m_app.m_pComPortDatabase = std::make_unique<CComDB>();
+        PickDevice(MAC_SOLO);
+        Next();
+        Choose(QStringLiteral("Comvia (COM Port Redirection)"));
+        Next();
+        QVERIFY(Current<CComviaSettingsPage>());
+        Next();
+        QVERIFY(Current<CConfigSummaryPage>());
+        const CPortData& port = TheDevice().GetPort(0);
+        QCOMPARE(port.m_nScenario, int(SCENARIO_COMVIA));
+        QVERIFY(port.IsConfigured());
+        QCOMPARE(port.m_bMapComPort, 1);
+        QVERIFY(QString::fromStdString(port.m_strComPort).startsWith(QStringLiteral("COM")));
+        QCOMPARE(Report(), Shown(CReportBuilder().Build(TheDevice())));
+        QVERIFY(Report().contains(QString::fromStdString(port.m_strComPort)));
+    }
+
+    // The first device of a serial bridge: port 1 an outgoing TCP connection,
+    // port 2 bridged to a one-port peer picked on a second discovery page.
+    void serialBridgeWithAnOutgoingTcpPort() {
+        PickDevice(MAC_KX4);
+        Next();
+        TickPorts({0});
+        Next();
+        Choose(QStringLiteral("Outgoing Network Connection"));
+        Next();
+        Choose(QStringLiteral("Outgoing TCP Connection"));
+        Next();
+        QVERIFY(Current<CScenarioOutgoingTcpPage>());
+        Type(1037, QStringLiteral("collector"));
+        if (m_h->Control(1038) && m_h->Control(1038)->isVisible()) {
+            Type(1038, QStringLiteral("10.1.0.200"));
+        } else {
+            auto* ip = m_h->ControlAs<CIpAddressEdit>(1102);
+            QTest::mouseClick(ip->PartEdit(0), Qt::LeftButton);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10.1.0.200"));
+        }
+        Type(1000, QStringLiteral("4001"));
+        Next();
+        QVERIFY(Current<CPortSettingsPage>());
+        Next();
+        TickPorts({1});
+        Next();
+        Choose(QStringLiteral("Serial Bridge"));
+        Next();
+        // The peer, on a second discovery page that shows one-port devices only.
+        QVERIFY(Current<CDiscoveryPage>());
+        auto* list = m_h->ControlAs<CDeviceListCtrl>(IDC_DEVICE_LIST);
+        QTRY_VERIFY_WITH_TIMEOUT(Row(list, MAC_SOLO) >= 0, 8000);
+        QCOMPARE(Row(list, MAC_KX4), -1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->topLevelItem(Row(list, MAC_SOLO))).center());
+        Next();
+        QVERIFY(Current<CIpSettingsPage>());
+        Next();
+        // Back with the first device: ports 3 and 4 are left.
+        QVERIFY(Current<CPortSelectionPage>());
+        m_h->Skip();
+        QVERIFY(Current<CConfigSummaryPage>());
+
+        QCOMPARE(m_h->m_app.m_devices.size(), size_t(2));
+        CDeviceData& first = *m_h->m_app.m_devices[0];
+        CDeviceData& peer = *m_h->m_app.m_devices[1];
+        const CTcpClientData& tcp = first.GetPort(0).m_tcpClient;
+        QCOMPARE(first.GetPort(0).m_nScenario, int(SCENARIO_TCP_CLIENT));
+        QCOMPARE(QString::fromStdString(tcp.m_destination.m_strAddress), QStringLiteral("10.1.0.200"));
+        QCOMPARE(tcp.m_destination.m_nPort, 4001u);
+        QCOMPARE(first.GetPort(1).m_nScenario, int(SCENARIO_SERIAL_BRIDGE));
+        QCOMPARE(QString::fromStdString(first.GetPort(1).m_tcpClient.m_destination.m_strAddress),
+                 QStringLiteral("10.1.0.20"));
+        QCOMPARE(peer.GetPort(0).m_nScenario, int(SCENARIO_SERIAL_BRIDGE));
+        QCOMPARE(QString::fromStdString(peer.GetPort(0).m_tcpClient.m_destination.m_strAddress),
+                 QStringLiteral("10.1.0.21"));
+        QCOMPARE(peer.GetPort(0).m_tcpClient.m_destination.m_nPort, 2102u);
+        // Both devices in the report, the peer after the dashes.
+        const QString report = Report();
+        QVERIFY(report.startsWith(Shown(CReportBuilder().Build(first))));
+        QVERIFY(report.contains(QString(100, QLatin1Char('-'))));
+        QVERIFY(report.contains(QStringLiteral("Connect to remote device collector (10.1.0.200, TCP port 4001)")));
+        QVERIFY(report.contains(QStringLiteral("Connect to serial port 1 on remote device 10.1.0.20")));
+        QVERIFY(report.contains(QStringLiteral("Connect to serial port 2 on remote device 10.1.0.21")));
+        m_h->m_sheet.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/flow-summary-bridge.png"));
     }
 
     void fourPortModelInTwoPasses() {
