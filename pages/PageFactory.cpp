@@ -4,6 +4,7 @@
 #include "pages/DiscoveryPage.h"
 #include "pages/IpSettingsPage.h"
 #include "pages/MobileSettingsPage.h"
+#include "pages/PPPConnectionPage.h"
 #include "pages/PortSelectionPage.h"
 #include "pages/PortSettingsPage.h"
 #include "pages/ScenarioOutgoingTcpPage.h"
@@ -12,6 +13,7 @@
 #include "pages/VelmaraProxySettingsPage.h"
 #include "pages/VelmaraSettingsPage.h"
 #include "pages/WelcomePage.h"
+#include "pages/WirelessSettingsPage.h"
 #include "wizard/PageFlow.h"
 #include "wizard/WizardSheet.h"
 
@@ -41,16 +43,19 @@ CWizardPage* CreateWizardPage(unsigned int type, CDeviceData* device) {
         return new CScenarioOutgoingTcpPage;
     case PAGE_OUTGOING_UDP:
         return new CScenarioOutgoingUdpPage;
+    case PAGE_WIRELESS_SETTINGS:
+        return new CWirelessSettingsPage;
     case PAGE_MOBILE_SETTINGS:
         return new CMobileSettingsPage;
     case PAGE_VELMARA_SETTINGS:
         return new CVelmaraSettingsPage;
     case PAGE_VELMARA_PROXY_SETTINGS:
         return new CVelmaraProxySettingsPage;
-    // The pages still to come: no page, so Next stays where it is.
-    case PAGE_WIRELESS_SETTINGS:
     case PAGE_PPP_INCOMING:
+        return new CPPPConnectionPage(PAGE_PPP_INCOMING);
     case PAGE_PPP_OUTGOING:
+        return new CPPPConnectionPage(PAGE_PPP_OUTGOING);
+    // The save page is still to come: no page, so Next stays where it is.
     case PAGE_SAVE:
         return nullptr;
     default:

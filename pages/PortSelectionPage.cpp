@@ -3,6 +3,8 @@
 #include "config/DeviceData.h"
 #include "config/ScriptText.h"
 #include "pages/IpSettingsPage.h"
+#include "pages/MobileSettingsPage.h"
+#include "pages/WirelessSettingsPage.h"
 #include "pages/PortListCtrl.h"
 #include "util/StringTable.h"
 #include "wizard/PageFlow.h"
@@ -29,8 +31,6 @@ const int COLUMN_WIDTHS[] = {25, 80, 190};
 
 // Back returns to these by name: they are not built yet, and the name is
 // all that ties this page to them.
-const char* const WIRELESS_SETTINGS_PAGE = "CWirelessSettingsPage";
-const char* const MOBILE_SETTINGS_PAGE = "CMobileSettingsPage";
 
 QString Text(int id) {
     return QString::fromStdString(LoadString(id));
@@ -292,16 +292,14 @@ int CPortSelectionPage::OnWizardSkip() {
 }
 
 int CPortSelectionPage::OnWizardBack() {
-    const char* target = nullptr;
+    const QMetaObject* target = nullptr;
     if (m_pDevice && m_pDevice->IsWirelessModel()) {
-        target = WIRELESS_SETTINGS_PAGE;
+        target = &CWirelessSettingsPage::staticMetaObject;
     } else if (m_pDevice && m_pDevice->IsMobileModel()) {
-        target = MOBILE_SETTINGS_PAGE;
+        target = &CMobileSettingsPage::staticMetaObject;
     }
-    if (target && m_pSheet) {
-        if (CWizardPage* page = m_pSheet->FindPageOnStack(target)) {
-            return GoBackToPage(page->metaObject());
-        }
+    if (target && m_pSheet && m_pSheet->FindPageOnStack(target)) {
+        return GoBackToPage(target);
     }
     if (m_pSheet && m_pSheet->FindPageOnStack(&CIpSettingsPage::staticMetaObject)) {
         return GoBackToPage(&CIpSettingsPage::staticMetaObject);

@@ -1,4 +1,6 @@
+#include "pages/MobileSettingsPage.h"
 #include "pages/PortSelectionPage.h"
+#include "pages/WirelessSettingsPage.h"
 
 #include "PageTestSupport.h"
 #include "config/ComPortNames.h"
@@ -25,19 +27,14 @@ const int IDC_PORT_LIST = 1099;
 
 using Images = std::vector<int>;
 
-// The pages Back looks for by name; the real ones come later.
-class CWirelessSettingsPage : public zvtest::CStubPage {
+// The wireless page as Back finds it, without asking a device for its
+// country list: this test runs outside the lab.
+class CQuietWirelessSettingsPage : public CWirelessSettingsPage {
     Q_OBJECT
 
 public:
-    CWirelessSettingsPage() : CStubPage(PAGE_WIRELESS_SETTINGS) {}
-};
-
-class CMobileSettingsPage : public zvtest::CStubPage {
-    Q_OBJECT
-
-public:
-    CMobileSettingsPage() : CStubPage(PAGE_MOBILE_SETTINGS) {}
+    bool OnInitDialog() override { return CWizardPage::OnInitDialog(); }
+    bool OnSetActive() override { return CWizardPage::OnSetActive(); }
 };
 
 // Remembers which COM port names ports gave back.
@@ -450,7 +447,7 @@ private slots:
         device->m_network.m_discovered.m_isWirelessModel = wireless;
         device->m_network.m_discovered.m_isMobileModel = mobile;
         m_pDevice = m_h->AddDevice(std::move(device));
-        std::vector<CWizardPage*> pages = {new CIpSettingsPage(m_pDevice), new CWirelessSettingsPage,
+        std::vector<CWizardPage*> pages = {new CIpSettingsPage(m_pDevice), new CQuietWirelessSettingsPage,
                                            new CMobileSettingsPage,
                                            new zvtest::CStubPage(PAGE_SCENARIO_MAIN),
                                            new CPortSelectionPage};

@@ -71,7 +71,7 @@ private slots:
             }
             QVERIFY(SetupDialogTemplate(id, &form));
             form.show();
-            Save(&form, QStringLiteral("dialog%1").arg(id));
+            Save(&form, QStringLiteral("template%1").arg(id));
         }
     }
 };
