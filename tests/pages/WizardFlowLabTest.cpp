@@ -10,7 +10,12 @@
 #include "pages/DeviceListCtrl.h"
 #include "pages/DiscoveryPage.h"
 #include "pages/IpSettingsPage.h"
+#include "pages/MobileSettingsPage.h"
+#include "pages/VelmaraProxySettingsPage.h"
+#include "pages/VelmaraSettingsPage.h"
 #include "pages/WelcomePage.h"
+#include "pages/WirelessSettingsPage.h"
+#include <QCheckBox>
 #include "comm/ComDB.h"
 #include "pages/ComviaSettingsPage.h"
 #include "pages/ScenarioOutgoingTcpPage.h"
@@ -32,6 +37,8 @@ namespace {
 const char* const MAC_SOLO = "00:40:9D:44:00:01";
 const char* const MAC_KX4 = "00:40:9D:44:00:02";
 const char* const MAC_BX = "00:40:9D:44:00:03";
+const char* const MAC_WIRELESS = "00:40:9D:44:00:04";
+const char* const MAC_CELLULAR = "00:40:9D:44:00:05";
 
 const int IDC_DEVICE_LIST = 112;
 const int IDC_DHCP = 114;
@@ -120,7 +127,15 @@ private slots:
         QVERIFY2(m_lab->Sim({zvlab::SimDevice(MAC_SOLO, "Zuvo Solo KX", "10.1.0.20", {{"ports", 1}}),
                              zvlab::SimDevice(MAC_KX4, "Termora KX 4", "10.1.0.21", {{"ports", 4}}),
                              zvlab::SimDevice(MAC_BX, "Zuvo Linkra BX", "10.1.0.22",
-                                              {{"ports", 1}, {"firmware", "Version 47132436_C"}})}) >= 0,
+                                              {{"ports", 1}, {"firmware", "Version 47132436_C"}}),
+                             zvlab::SimDevice(MAC_WIRELESS, "Termora KX 4 W", "10.1.0.23",
+                                              {{"ports", 4},
+                                               {"wireless", {{"ssid", "lab-net"}, {"anyNetwork", 0},
+                                                             {"authentication", 1}, {"encryption", 2},
+                                                             {"country", 204}}},
+                                               {"countries", {13, 0, 204}}}),
+                             zvlab::SimDevice(MAC_CELLULAR, "Zuvo Linkra TRX GSM", "10.1.0.24",
+                                              {{"ports", 1}, {"firmware", "Version 47132871_A"}})}) >= 0,
                  m_lab->LastError().c_str());
         m_h = std::make_unique<zvtest::CPageHarness>(/*realPages=*/true);
         // A short search: the devices answer at once.
@@ -270,6 +285,87 @@ private slots:
         QVERIFY(report.contains(QStringLiteral("Connect to serial port 1 on remote device 10.1.0.20")));
         QVERIFY(report.contains(QStringLiteral("Connect to serial port 2 on remote device 10.1.0.21")));
         m_h->m_sheet.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/flow-summary-bridge.png"));
+    }
+
+    void TypeAddress(int id, const QString& address) {
+        auto* field = m_h->ControlAs<CIpAddressEdit>(id);
+        QVERIFY2(field && field->isEnabled(), qPrintable(QString::number(id)));
+        QTest::mouseClick(field->PartEdit(0), Qt::LeftButton);
+        for (QChar ch : address) {
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        }
+    }
+    void Tick(int id) {
+        auto* box = m_h->ControlAs<QCheckBox>(id);
+        QVERIFY2(box && box->isEnabled(), qPrintable(QString::number(id)));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+
+    // A wireless model: the country list comes from the device, the network
+    // it reported stays, the key is typed in.
+    void wirelessModel() {
+        PickDevice(MAC_WIRELESS);
+        Next();
+        QVERIFY(Current<CWirelessSettingsPage>());
+        auto* countries = m_h->ControlAs<QComboBox>(1087);
+        QTRY_VERIFY_WITH_TIMEOUT(countries->isEnabled(), 10000);
+        QCOMPARE(countries->count(), 3);
+        QCOMPARE(countries->currentText(), QStringLiteral("Sweden"));
+        Type(1086, QStringLiteral("0123456789"));
+        Next();
+        TickPorts({0});
+        Next();
+        Choose(QStringLiteral("Terminal"));
+        Next();
+        QVERIFY(Current<CPortSettingsPage>());
+        Next();
+        QVERIFY(Current<CPortSelectionPage>());
+        m_h->Skip();
+        QVERIFY(Current<CConfigSummaryPage>());
+
+        CDeviceData& device = TheDevice();
+        QCOMPARE(QString::fromStdString(device.m_network.m_strSsid), QStringLiteral("lab-net"));
+        QCOMPARE(QString::fromStdString(device.m_network.m_strNetworkKey), QStringLiteral("0123456789"));
+        QCOMPARE(int(device.m_network.m_nCountry), 204);
+        QCOMPARE(device.GetPort(0).m_nScenario, int(SCENARIO_TERMINAL));
+        const QString report = Report();
+        QCOMPARE(report, Shown(CReportBuilder().Build(device)));
+        QVERIFY(report.contains(QStringLiteral("Country/Region: Sweden")));
+        QVERIFY(!report.contains(QStringLiteral("0123456789")));  // the key is masked
+    }
+
+    // A cellular gateway with the management server reached through a proxy.
+    void cellularModelWithManagementServerAndProxy() {
+        PickDevice(MAC_CELLULAR);
+        Next();
+        QVERIFY(Current<CMobileSettingsPage>());
+        Next();
+        QVERIFY(Current<CVelmaraSettingsPage>());
+        Tick(1025);
+        TypeAddress(1157, QStringLiteral("10.1.0.250"));
+        Tick(1027);
+        Next();
+        QVERIFY(Current<CVelmaraProxySettingsPage>());
+        TypeAddress(1167, QStringLiteral("10.1.0.251"));
+        Type(1168, QStringLiteral("8080"));
+        Type(1165, QStringLiteral("proxyuser"));
+        Type(1163, QStringLiteral("s3cret"));
+        Next();
+        // The dual-interface family goes straight to the summary.
+        QVERIFY(Current<CConfigSummaryPage>());
+
+        const CDiscoveredDevice& record = TheDevice().m_network.m_discovered;
+        QVERIFY(record.m_useManagementServer);
+        QCOMPARE(QString::fromStdString(record.m_managementServer.ToString()), QStringLiteral("10.1.0.250"));
+        QVERIFY(record.m_useProxy);
+        QCOMPARE(QString::fromStdString(record.m_proxyAddress.ToString()), QStringLiteral("10.1.0.251"));
+        QCOMPARE(int(record.m_proxyPort), 8080);
+        const QString report = Report();
+        QCOMPARE(report, Shown(CReportBuilder().Build(TheDevice())));
+        QVERIFY(report.contains(QStringLiteral("Velmara Settings:")));
+        QVERIFY(report.contains(QStringLiteral("proxyuser")));
+        QVERIFY(!report.contains(QStringLiteral("s3cret")));
+        m_h->m_sheet.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/flow-summary-cellular.png"));
     }
 
     void fourPortModelInTwoPasses() {
