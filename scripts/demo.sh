@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# The demo: builds the lab and the wizard's core, then searches a private
-# network lab that plays a few simulated devices and lists what answered,
-# with the support state the wizard gives each of them; then saves a sample
-# configuration to one of them (new address, a TCP server on port 1) with the
-# wizard's own save workflow and lists the devices again; then opens the
-# wizard itself inside the lab.
+# The demo: builds the wizard and the lab, starts a private network lab that
+# plays simulated devices of several families, lists what answers (with the
+# support state the wizard gives each of them) and opens the wizard inside
+# the lab, so that a device can be configured and saved end to end.
 # Nothing of it reaches the machine's own network.
 # Usage: scripts/demo.sh [--search-ms MS]
 set -euo pipefail
@@ -15,7 +13,7 @@ lab="$build/tests/lab"
 
 scripts/setup.sh
 cmake -G Ninja -S . -B "$build"
-ninja -C "$build" zvlab nvdx-demo-list zvdemo-devices zvdemo-save zvdevsim zvcfgwiz wizard_screenshot_tests
+ninja -C "$build" zvlab zvdemo-devices zvdevsim zvcfgwiz wizard_screenshot_tests
 
 run=("$lab/zvlab" --sim tests/lab/demo-devices.json -- bash tests/lab/demo-run.sh "$build" "$@")
 
