@@ -3,6 +3,7 @@
 // model whose ports are set up in two passes. Checked against the device
 // data the pages left and the report the summary shows.
 #include "tests/pages/LabPageTestSupport.h"
+#include "tests/pages/WizardDriver.h"
 
 #include "config/ReportBuilder.h"
 #include "devices/DiscoveryManager.h"
@@ -40,85 +41,16 @@ const char* const MAC_BX = "00:40:9D:44:00:03";
 const char* const MAC_WIRELESS = "00:40:9D:44:00:04";
 const char* const MAC_CELLULAR = "00:40:9D:44:00:05";
 
-const int IDC_DEVICE_LIST = 112;
 const int IDC_DHCP = 114;
-const int IDC_PORT_LIST = 1099;
-const int IDC_SCENARIO_LIST = 1125;
 const int IDC_BAUD_RATE = 1071;
-const int IDC_REPORT = 1000;
 
 }  // namespace
 
-class CWizardFlowLabTest : public QObject {
+class CWizardFlowLabTest : public QObject, public zvtest::CWizardDriver {
     Q_OBJECT
 
 private:
     std::unique_ptr<zvtest::CPageLab> m_lab;
-    std::unique_ptr<zvtest::CPageHarness> m_h;
-
-    template <class Page>
-    Page* Current() const {
-        return qobject_cast<Page*>(m_h->Active());
-    }
-    void Next() { m_h->Next(); }
-
-    // From the welcome page to the device's network settings.
-    void PickDevice(const char* mac) {
-        QVERIFY(qobject_cast<CWelcomePage*>(m_h->Active()) || m_h->m_sheet.CurrentIndex() == 0);
-        Next();
-        QVERIFY(Current<CDiscoveryPage>());
-        auto* list = m_h->ControlAs<CDeviceListCtrl>(IDC_DEVICE_LIST);
-        QTRY_VERIFY_WITH_TIMEOUT(Row(list, mac) >= 0, 8000);
-        const QRect rect = list->visualItemRect(list->topLevelItem(Row(list, mac)));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-        Next();
-        QVERIFY(Current<CIpSettingsPage>());
-    }
-    static int Row(CDeviceListCtrl* list, const char* mac) {
-        for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
-            if (list->topLevelItem(i)->text(1) == QLatin1String(mac)) {
-                return i;
-            }
-        }
-        return -1;
-    }
-    void Choose(const QString& scenario) {
-        QVERIFY(Current<CScenarioPage>());
-        auto* combo = m_h->ControlAs<QComboBox>(IDC_SCENARIO_LIST);
-        const int index = combo->findText(scenario);
-        QVERIFY2(index >= 0, qPrintable(scenario));
-        combo->showPopup();
-        QAbstractItemView* view = combo->view();
-        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          view->visualRect(view->model()->index(index, 0)).center());
-        QTRY_COMPARE(combo->currentIndex(), index);
-    }
-    void TickPorts(std::initializer_list<int> rows) {
-        QVERIFY(Current<CPortSelectionPage>());
-        auto* list = m_h->ControlAs<CPortListCtrl>(IDC_PORT_LIST);
-        for (int row : rows) {
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                              list->CellRect(row, CPortListCtrl::COLUMN_CHECK).center());
-        }
-    }
-    // Clicks into the edit and types, as a user does.
-    void Type(int id, const QString& text) {
-        QWidget* edit = m_h->Control(id);
-        QVERIFY2(edit && edit->isVisible(), qPrintable(QString::number(id)));
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, text);
-    }
-    QString Report() const {
-        auto* report = m_h->ControlAs<CReportEdit>(IDC_REPORT);
-        return report ? report->toPlainText() : QString();
-    }
-    // The report as the edit shows it: one line break per "\r\n".
-    static QString Shown(const std::string& report) {
-        return QString::fromStdString(report).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
-    CDeviceData& TheDevice() const { return *m_h->m_app.m_devices.front(); }
 
 private slots:
     void init() {
@@ -285,20 +217,6 @@ private slots:
         QVERIFY(report.contains(QStringLiteral("Connect to serial port 1 on remote device 10.1.0.20")));
         QVERIFY(report.contains(QStringLiteral("Connect to serial port 2 on remote device 10.1.0.21")));
         m_h->m_sheet.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/flow-summary-bridge.png"));
-    }
-
-    void TypeAddress(int id, const QString& address) {
-        auto* field = m_h->ControlAs<CIpAddressEdit>(id);
-        QVERIFY2(field && field->isEnabled(), qPrintable(QString::number(id)));
-        QTest::mouseClick(field->PartEdit(0), Qt::LeftButton);
-        for (QChar ch : address) {
-            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
-        }
-    }
-    void Tick(int id) {
-        auto* box = m_h->ControlAs<QCheckBox>(id);
-        QVERIFY2(box && box->isEnabled(), qPrintable(QString::number(id)));
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     }
 
     // A wireless model: the country list comes from the device, the network
