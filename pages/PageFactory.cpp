@@ -7,6 +7,7 @@
 #include "pages/PPPConnectionPage.h"
 #include "pages/PortSelectionPage.h"
 #include "pages/PortSettingsPage.h"
+#include "pages/SaveConfigPage.h"
 #include "pages/ScenarioOutgoingTcpPage.h"
 #include "pages/ScenarioOutgoingUdpPage.h"
 #include "pages/ScenarioPage.h"
@@ -55,9 +56,8 @@ CWizardPage* CreateWizardPage(unsigned int type, CDeviceData* device) {
         return new CPPPConnectionPage(PAGE_PPP_INCOMING);
     case PAGE_PPP_OUTGOING:
         return new CPPPConnectionPage(PAGE_PPP_OUTGOING);
-    // The save page is still to come: no page, so Next stays where it is.
     case PAGE_SAVE:
-        return nullptr;
+        return new CSaveConfigPage;
     default:
         // The summary, and every type without a page of its own.
         return new CConfigSummaryPage;

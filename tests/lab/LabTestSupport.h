@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/SaveWorkflow.h"
 #include "tests/lab/Lab.h"
 
 namespace zvlab {
@@ -25,6 +26,22 @@ inline nlohmann::json SimDevice(const char* mac, const char* product, const char
                              {"rebootSeconds", 1}};
     device.update(extra);
     return device;
+}
+
+// The save workflow's pauses and searches, short enough for tests against
+// simulated devices that reboot in a second.
+inline CSaveTiming FastSaveTiming() {
+    CSaveTiming t;
+    t.pauseAfterStepMs = 50;
+    t.pauseNoChangeMs = 50;
+    t.pauseBeforeSearchMs = 100;
+    t.searchTimeoutSeconds = 4;
+    t.searchAttempts = 15;
+    t.discovery.lookupTimeoutMs = 700;
+    t.discovery.commandTimeoutMs = 2000;
+    t.discovery.pollIntervalMs = 50;
+    t.discovery.findPauseMs = 200;
+    return t;
 }
 
 // Segment "lan" with the host at 10.1.0.1/24.

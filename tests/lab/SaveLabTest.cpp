@@ -21,19 +21,7 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-CSaveTiming Fast() {
-    CSaveTiming t;
-    t.pauseAfterStepMs = 50;
-    t.pauseNoChangeMs = 50;
-    t.pauseBeforeSearchMs = 100;
-    t.searchTimeoutSeconds = 4;
-    t.searchAttempts = 15;
-    t.discovery.lookupTimeoutMs = 700;
-    t.discovery.commandTimeoutMs = 2000;
-    t.discovery.pollIntervalMs = 50;
-    t.discovery.findPauseMs = 200;
-    return t;
-}
+CSaveTiming Fast() { return zvlab::FastSaveTiming(); }
 
 json Device(const char* mac, const char* product, const char* ip, json extra = json::object()) {
     json device = zvlab::SimDevice(mac, product, ip, {{"ports", 2}});

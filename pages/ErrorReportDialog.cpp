@@ -1,0 +1,27 @@
+#include "pages/ErrorReportDialog.h"
+
+#include "wizard/DialogTemplate.h"
+#include "wizard/ReportEdit.h"
+
+namespace {
+
+const int IDC_REPORT = 1000;
+
+}  // namespace
+
+CErrorReportDialog::CErrorReportDialog(const std::string& log, QWidget* parent)
+    : QDialog(parent), m_strLog(log) {
+    SetupDialogTemplate(IDD, this);
+    setFixedSize(size());
+    setModal(true);
+    m_editReport = FindControlAs<CReportEdit>(this, IDC_REPORT);
+}
+
+void CErrorReportDialog::setVisible(bool visible) {
+    // The box shows the log from the moment the dialog opens.
+    if (visible && !m_bInitDone && m_editReport) {
+        m_bInitDone = true;
+        m_editReport->SetText(QString::fromStdString(m_strLog));
+    }
+    QDialog::setVisible(visible);
+}
