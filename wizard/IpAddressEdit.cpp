@@ -144,7 +144,11 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QWidget(parent) {
     connect(qApp, &QApplication::focusChanged, this, &CIpAddressEdit::OnFocusChanged);
 }
 
-CIpAddressEdit::~CIpAddressEdit() = default;
+CIpAddressEdit::~CIpAddressEdit() {
+    // The base destructor moves the focus away from the parts; by then this
+    // object is only a QWidget and must no longer hear of it.
+    disconnect(qApp, &QApplication::focusChanged, this, &CIpAddressEdit::OnFocusChanged);
+}
 
 int CIpAddressEdit::FilledPartCount() const {
     return static_cast<int>(std::count_if(m_parts.begin(), m_parts.end(),
