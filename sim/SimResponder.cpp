@@ -234,6 +234,11 @@ void CSimResponder::OnDatagram(const uint8_t* data, size_t size, const sockaddr_
             send.ifindex = ifindex;
             send.datagram = h.device->Datagram(*h.outcome.reply, m_network.Magic());
             const int delay = h.device->Config().misbehave.replyDelayMs;
+            // Taken here, under the lock we hold anyway: a burst of a
+            // thousand replies must not search the device list for each.
+            send.hasNet = delay == 0;
+            send.ip = h.device->Net().ip;
+            send.mask = h.device->Net().mask;
             ++entry.replies;
             if (delay > 0)
                 ++entry.delayed;
@@ -287,12 +292,15 @@ void CSimResponder::SyncAddresses() {
     }
 }
 
-uint32_t CSimResponder::ChooseSource(const CSimMac& device, uint32_t peer) {
-    uint32_t ip = 0;
-    uint32_t mask = 0;
-    {
+uint32_t CSimResponder::ChooseSource(const CSend& send) {
+    const uint32_t peer = ntohl(send.to.sin_addr.s_addr);
+    uint32_t ip = send.ip;
+    uint32_t mask = send.mask;
+    if (!send.hasNet) {
+        ip = 0;
+        mask = 0;
         std::lock_guard<std::mutex> lock(m_network.Mutex());
-        if (const CSimDevice* d = m_network.Find(device)) {
+        if (const CSimDevice* d = m_network.Find(send.device)) {
             ip = d->Net().ip;
             mask = d->Net().mask;
         }
@@ -305,7 +313,7 @@ uint32_t CSimResponder::ChooseSource(const CSimMac& device, uint32_t peer) {
 }
 
 void CSimResponder::SendNow(const CSend& send) {
-    uint32_t source = ChooseSource(send.device, ntohl(send.to.sin_addr.s_addr));
+    uint32_t source = ChooseSource(send);
     for (int attempt = 0; attempt < 2; ++attempt) {
         iovec iov{const_cast<uint8_t*>(send.datagram.data()), send.datagram.size()};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};

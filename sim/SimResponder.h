@@ -58,6 +58,11 @@ private:
         sockaddr_in to{};
         int ifindex = 0;
         std::vector<uint8_t> datagram;
+        // The device's address when the reply was made; a delayed reply
+        // looks it up again when it leaves (hasNet false).
+        bool hasNet = false;
+        uint32_t ip = 0;
+        uint32_t mask = 0;
     };
 
     void ReceiveAll();
@@ -65,7 +70,7 @@ private:
     void AfterChanges(std::vector<CSimEvent>& events, bool syncAnyway = false);
     void SyncAddresses();
     void SendNow(const CSend& send);
-    uint32_t ChooseSource(const CSimMac& device, uint32_t peer);
+    uint32_t ChooseSource(const CSend& send);
     void Log(const std::string& line);
 
     CSimNetwork& m_network;
