@@ -4,6 +4,7 @@
 #include "config/ScriptText.h"
 #include "pages/IncomingPPPDialog.h"
 #include "pages/OutgoingPPPDialog.h"
+#include "pages/SortMarks.h"
 #include "platform/Process.h"
 #include "util/StringTable.h"
 #include "wizard/DialogTemplate.h"
@@ -13,7 +14,6 @@
 #include "wizard/UiServices.h"
 #include "wizard/WizardSheet.h"
 
-#include <QBitmap>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -67,8 +67,6 @@ const int IDC_USERNAME = 1133;
 const std::array<int, 3> COLUMN_WIDTHS = {94, 140, 106};
 
 const int IMAGE_SIZE = 16;
-const int SORT_IMAGE_DESCENDING = 0;
-const int SORT_IMAGE_ASCENDING = 1;
 
 QString Text(int id) {
     return QString::fromStdString(LoadString(id));
@@ -184,20 +182,7 @@ void CPPPConnectionPage::LoadImages(qreal pixelRatio) {
     if (row.LoadPicture(QStringLiteral("icon141"), pixelRatio)) {
         m_imgRows = QIcon(Scaled(row.Image(), pixelRatio));
     }
-    m_imgSortArrows.assign(2, QIcon());
-    CDib arrows;
-    if (arrows.LoadPicture(QStringLiteral("bitmap169"), pixelRatio)) {
-        const QImage& strip = arrows.Image();
-        const int cell = qRound(IMAGE_SIZE * strip.devicePixelRatio());
-        for (int i = 0; i < 2 && (i + 1) * cell <= strip.width(); ++i) {
-            QPixmap arrow = QPixmap::fromImage(strip.copy(i * cell, 0, cell, strip.height()));
-            const QImage image = arrow.toImage();
-            arrow.setMask(QBitmap::fromImage(
-                image.createMaskFromColor(qRgb(0xFF, 0x00, 0xFF), Qt::MaskInColor)));
-            arrow.setDevicePixelRatio(strip.devicePixelRatio());
-            m_imgSortArrows[static_cast<size_t>(i)] = QIcon(arrow);
-        }
-    }
+    m_imgSortArrows = LoadSortArrows(pixelRatio);
 }
 
 bool CPPPConnectionPage::OnInitDialog() {
@@ -453,15 +438,7 @@ void CPPPConnectionPage::OnColumnClick(int column) {
     if (!m_listConnections) {
         return;
     }
-    if (column == m_nSortColumn) {
-        m_bSortDescending = m_bSortDescending ? 0 : 1;
-    } else {
-        if (!HeaderDrawsSortMarks()) {
-            m_listConnections->headerItem()->setIcon(m_nSortColumn, QIcon());
-        }
-        m_nSortColumn = column;
-        m_bSortDescending = 0;
-    }
+    ClickSortColumn(m_listConnections, column, m_nSortColumn, m_bSortDescending, HeaderDrawsSortMarks());
     ShowSortMark();
     SortItems();
     const QList<QTreeWidgetItem*> selected = m_listConnections->selectedItems();
@@ -471,20 +448,9 @@ void CPPPConnectionPage::OnColumnClick(int column) {
 }
 
 void CPPPConnectionPage::ShowSortMark() {
-    if (!m_listConnections) {
-        return;
-    }
-    QHeaderView* header = m_listConnections->header();
-    const Qt::SortOrder order = m_bSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    if (HeaderDrawsSortMarks()) {
-        header->setSortIndicatorShown(true);
-        header->setSortIndicator(m_nSortColumn, order);
-    } else {
-        header->setSortIndicatorShown(false);
-        const size_t image = m_bSortDescending ? SORT_IMAGE_DESCENDING : SORT_IMAGE_ASCENDING;
-        if (image < m_imgSortArrows.size()) {
-            m_listConnections->headerItem()->setIcon(m_nSortColumn, m_imgSortArrows[image]);
-        }
+    if (m_listConnections) {
+        ::ShowSortMark(m_listConnections, m_nSortColumn, m_bSortDescending != 0, HeaderDrawsSortMarks(),
+                       m_imgSortArrows);
     }
 }
 

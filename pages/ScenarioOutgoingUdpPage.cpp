@@ -2,6 +2,7 @@
 
 #include "config/DeviceData.h"
 #include "config/ScriptText.h"
+#include "pages/SortMarks.h"
 #include "platform/Process.h"
 #include "util/StringTable.h"
 #include "wizard/FilterEdit.h"
@@ -9,7 +10,6 @@
 #include "wizard/PageFlow.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPushButton>
@@ -44,8 +44,6 @@ const std::array<int, 3> COLUMN_TITLES = {IDS_COLUMN_DESCRIPTION, IDS_COLUMN_DES
 const std::array<int, 3> COLUMN_WIDTHS = {94, 160, 86};
 
 const int IMAGE_SIZE = 16;
-const int SORT_IMAGE_DESCENDING = 0;
-const int SORT_IMAGE_ASCENDING = 1;
 const int MAX_UDP_PORT = 65535;
 
 QString Text(int id) {
@@ -128,20 +126,7 @@ void CScenarioOutgoingUdpPage::LoadImages(qreal pixelRatio) {
     if (row.LoadPicture(QStringLiteral("icon141"), pixelRatio)) {
         m_imgRows = QIcon(Scaled(row.Image(), pixelRatio));
     }
-    m_imgSortArrows.assign(2, QIcon());
-    CDib arrows;
-    if (arrows.LoadPicture(QStringLiteral("bitmap169"), pixelRatio)) {
-        const QImage& strip = arrows.Image();
-        const int cell = qRound(IMAGE_SIZE * strip.devicePixelRatio());
-        for (int i = 0; i < 2 && (i + 1) * cell <= strip.width(); ++i) {
-            QPixmap arrow = QPixmap::fromImage(strip.copy(i * cell, 0, cell, strip.height()));
-            const QImage image = arrow.toImage();
-            arrow.setMask(QBitmap::fromImage(
-                image.createMaskFromColor(qRgb(0xFF, 0x00, 0xFF), Qt::MaskInColor)));
-            arrow.setDevicePixelRatio(strip.devicePixelRatio());
-            m_imgSortArrows[static_cast<size_t>(i)] = QIcon(arrow);
-        }
-    }
+    m_imgSortArrows = LoadSortArrows(pixelRatio);
 }
 
 bool CScenarioOutgoingUdpPage::OnInitDialog() {
@@ -396,15 +381,7 @@ void CScenarioOutgoingUdpPage::OnColumnClick(int column) {
     if (!m_listDestinations) {
         return;
     }
-    if (column == m_nSortColumn) {
-        m_bSortDescending = m_bSortDescending ? 0 : 1;
-    } else {
-        if (!HeaderDrawsSortMarks()) {
-            m_listDestinations->headerItem()->setIcon(m_nSortColumn, QIcon());
-        }
-        m_nSortColumn = column;
-        m_bSortDescending = 0;
-    }
+    ClickSortColumn(m_listDestinations, column, m_nSortColumn, m_bSortDescending, HeaderDrawsSortMarks());
     ShowSortMark();
     SortItems();
     const QList<QTreeWidgetItem*> selected = m_listDestinations->selectedItems();
@@ -414,21 +391,9 @@ void CScenarioOutgoingUdpPage::OnColumnClick(int column) {
 }
 
 void CScenarioOutgoingUdpPage::ShowSortMark() {
-    if (!m_listDestinations) {
-        return;
-    }
-    QHeaderView* header = m_listDestinations->header();
-    const Qt::SortOrder order = m_bSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    if (HeaderDrawsSortMarks()) {
-        header->setSortIndicatorShown(true);
-        header->setSortIndicator(m_nSortColumn, order);
-    } else {
-        header->setSortIndicatorShown(false);
-        // Our own arrow, the right way round for either direction.
-        const size_t image = m_bSortDescending ? SORT_IMAGE_DESCENDING : SORT_IMAGE_ASCENDING;
-        if (image < m_imgSortArrows.size()) {
-            m_listDestinations->headerItem()->setIcon(m_nSortColumn, m_imgSortArrows[image]);
-        }
+    if (m_listDestinations) {
+        ::ShowSortMark(m_listDestinations, m_nSortColumn, m_bSortDescending != 0, HeaderDrawsSortMarks(),
+                       m_imgSortArrows);
     }
 }
 
