@@ -9,7 +9,10 @@ namespace {
 // Every user text reaches a command through one of these two, so none can
 // close its quotes or start another value.
 std::string Quoted(const std::string& text) {
-    return "\"" + SanitizeScriptText(text, ScriptTextKind::Quoted) + "\"";
+    // Appended piecewise: GCC 12 at -O3 warns falsely on "x" + string + "y".
+    std::string quoted(1, '"');
+    quoted.append(SanitizeScriptText(text, ScriptTextKind::Quoted)).push_back('"');
+    return quoted;
 }
 
 std::string Token(const std::string& text) {

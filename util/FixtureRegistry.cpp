@@ -96,7 +96,10 @@ private:
     bool Expect(std::string_view token) {
         SkipBlanks();
         if (m_text.substr(m_pos, token.size()) != token) {
-            return Fail("\"" + std::string(token) + "\" expected");
+            // Appended piecewise: GCC 12 at -O3 warns falsely on "x" + string + "y".
+            std::string message(1, '"');
+            message.append(token).append("\" expected");
+            return Fail(std::move(message));
         }
         m_pos += token.size();
         return true;

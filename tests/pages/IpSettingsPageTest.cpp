@@ -232,7 +232,7 @@ private slots:
         chosen.m_ipSubnetMask = CIpAddress(255, 255, 0, 0);
         chosen.m_ipDnsServer = CIpAddress(10, 1, 0, 2);
         chosen.m_strHostName = "kx4-lab";
-        chosen.m_strDomain = " ";
+        chosen.m_strDomain.assign(1, ' ');  // not = " ": GCC 12 -O3 warns falsely
         Open(std::move(device));
         QVERIFY(m_h->ControlAs<QRadioButton>(114)->isChecked());
         for (int id : {1033, 1034, 1035, 1036, 1037, 1038}) {
