@@ -41,7 +41,8 @@ uint32_t Addr(const char* text) {
 }
 
 // count devices that report addresses of 10.2/16 the sim never puts on its
-// interface: one process, one interface, no address setup per device.
+// interface: one process, one shared address, no address setup per device
+// and no web servers.
 std::string Devices(int count) {
     json devices = json::array();
     for (int i = 0; i < count; ++i) {
@@ -50,8 +51,8 @@ std::string Devices(int count) {
         std::snprintf(mac, sizeof mac, "00:40:9D:%02X:%02X:%02X", (i >> 16) & 0xFF,
                       (i >> 8) & 0xFF, i & 0xFF);
         std::snprintf(ip, sizeof ip, "10.2.%d.%d", i / 250, 1 + i % 250);
-        devices.push_back({{"mac", mac}, {"product", "Termora KX 8"}, {"ip", ip},
-                           {"mask", "255.255.0.0"}, {"http", false}});
+        devices.push_back(
+            {{"mac", mac}, {"product", "Termora KX 8"}, {"ip", ip}, {"mask", "255.255.0.0"}});
     }
     return json{{"devices", devices}}.dump();
 }
@@ -156,20 +157,14 @@ double MedianOf(std::vector<double> v) {
 // One burst size: RUNS rounds of baseline and search, alternating.
 bool Measure(zvlab::CLab& lab, int count, bool timeGoal) {
     const auto starting = Clock::now();
-    const int sim = lab.StartSim("lan", Devices(count), {"--no-addresses"});
+    // The one address every reply leaves from; the devices report their own.
+    const int sim = lab.StartSim("lan", Devices(count), {"--shared-address", "10.1.0.250/24"});
     if (sim < 0) {
         std::fprintf(stderr, "simulator: %s\n", lab.LastError().c_str());
         return false;
     }
     zvbench::Figure(std::to_string(count) + " devices: simulator start",
                     Seconds(Clock::now() - starting), "s");
-    // The one address every reply leaves from; the devices report their own.
-    lab.RunInSim(sim, {"ip", "addr", "add", "10.1.0.250/24", "dev", "eth0"});
-    if (!lab.LastError().empty()) {
-        std::fprintf(stderr, "simulator address: %s\n", lab.LastError().c_str());
-        lab.StopSim(sim);
-        return false;
-    }
     if (std::getenv("ZV_BENCH_VERBOSE")) {
         std::fprintf(stderr, "%s", lab.SimStderr(sim).c_str());
     }

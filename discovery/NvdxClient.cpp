@@ -216,6 +216,10 @@ void RunWorker(NVDX_STATE* h) {
             break;
         }
         if (n > 0) {
+            // Only a wake-up that brought answers notifies: junk alone must
+            // neither flood the caller with notifications nor keep a
+            // synchronous search's quiet timer from running out.
+            bool answered = false;
             for (size_t i = 0; i < sockets.fds.size(); ++i) {
                 if (!readable[i]) {
                     continue;
@@ -231,6 +235,7 @@ void RunWorker(NVDX_STATE* h) {
                         }
                         continue;  // a foreign or broken datagram must not hide the rest
                     }
+                    answered = true;
                     if (!async && HasRecordForMac(h, record->info.mac)) {
                         delete record;
                         continue;
@@ -238,7 +243,7 @@ void RunWorker(NVDX_STATE* h) {
                     h->m_results.Append(record);
                 }
             }
-            if (h->m_results.Count() != 0) {
+            if (answered && h->m_results.Count() != 0) {
                 Notify(h);
             }
         }

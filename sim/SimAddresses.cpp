@@ -136,9 +136,17 @@ void CSimAddressManager::Refresh() {
     m_present = InterfaceAddresses(m_interface);
 }
 
+void CSimAddressManager::UseSharedAddress(uint32_t ip, int prefix) {
+    m_shared = true;
+    m_helper = ip;
+    m_helperPrefix = prefix;
+}
+
 bool CSimAddressManager::Start(uint32_t helper, std::string& error) {
     if (!m_enabled)
         return true;
+    if (m_shared)
+        helper = m_helper;
     // Without this, removing the first address of a subnet drops the other
     // devices' addresses in it too.
     {
@@ -148,7 +156,8 @@ bool CSimAddressManager::Start(uint32_t helper, std::string& error) {
     m_helper = helper;
     Refresh();
     if (!IsPresent(helper)) {
-        if (!Ip({"-4", "addr", "add", Cidr(helper, 16), "brd", "+", "dev", m_interface}, error)) {
+        if (!Ip({"-4", "addr", "add", Cidr(helper, m_helperPrefix), "brd", "+", "dev", m_interface},
+                error)) {
             return false;
         }
         m_helperAdded = true;
@@ -169,8 +178,9 @@ bool CSimAddressManager::Start(uint32_t helper, std::string& error) {
 
 void CSimAddressManager::Sync(const std::vector<CSimIfAddress>& wanted,
                               std::vector<std::string>& log) {
-    if (!m_enabled) {
+    if (!m_enabled || m_shared) {
         Refresh();
+        m_helperPresent = m_helper != 0 && IsPresent(m_helper);
         return;
     }
     const std::set<CSimIfAddress> want(wanted.begin(), wanted.end());
@@ -256,7 +266,7 @@ void CSimAddressManager::Stop() {
         m_routeAdded = false;
     }
     if (m_helperAdded) {
-        Ip({"-4", "addr", "del", Cidr(m_helper, 16), "dev", m_interface}, error);
+        Ip({"-4", "addr", "del", Cidr(m_helper, m_helperPrefix), "dev", m_interface}, error);
         m_helperAdded = false;
     }
     Refresh();

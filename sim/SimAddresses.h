@@ -27,8 +27,15 @@ public:
     CSimAddressManager(const CSimAddressManager&) = delete;
     CSimAddressManager& operator=(const CSimAddressManager&) = delete;
 
-    // The link-local helper and the on-link default route through it, so that
-    // devices without an address, or in a foreign subnet, can still answer.
+    // A crowd: every reply leaves from this one address, which Start puts on
+    // the interface in the helper's place; the devices' own addresses are
+    // never added. Call before Start.
+    void UseSharedAddress(uint32_t ip, int prefix);
+    bool Shared() const { return m_shared; }
+
+    // The link-local helper (or the shared address) and the on-link default
+    // route through it, so that devices without an address, or in a foreign
+    // subnet, can still answer.
     bool Start(uint32_t helper, std::string& error);
     // Adds what is wanted and missing, removes what it added and is no longer
     // wanted. Lines for the log go to `log`.
@@ -53,6 +60,8 @@ private:
     std::string m_interface;
     bool m_enabled;
     uint32_t m_helper = 0;
+    int m_helperPrefix = 16;
+    bool m_shared = false;
     bool m_helperAdded = false;
     bool m_helperPresent = false;
     bool m_routeAdded = false;

@@ -134,6 +134,10 @@ CSimWirelessConfig ParseWireless(const json& obj, const std::string& where) {
     return w;
 }
 
+// A flood for one request: enough to bury a client's replies, few enough to
+// send in about a second.
+constexpr int64_t SIM_MAX_JUNK = 1000000;
+
 // Enough to overflow any sane reply buffer, small enough to send in a moment.
 constexpr uint64_t MAX_CLOSE_DELIMITED = 64ull << 20;
 
@@ -169,6 +173,15 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
             }
         } else if (key == "commandError") {
             m.commandError = static_cast<uint8_t>(GetInt(v, at, 0, 255));
+        } else if (key == "junk") {
+            m.junk = static_cast<int>(GetInt(v, at, 0, SIM_MAX_JUNK));
+        } else if (key == "junkTypes") {
+            if (!v.is_array())
+                Fail(at, "expected a list of request types, got " + Quoted(v));
+            for (size_t i = 0; i < v.size(); ++i) {
+                m.junkTypes.insert(
+                    static_cast<int>(GetInt(v[i], at + "[" + std::to_string(i) + "]", 1, 65535)));
+            }
         } else if (key == "http401") {
             m.http401 = GetBool(v, at);
         } else if (key == "http500") {
@@ -186,8 +199,8 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
         } else {
             UnknownKey(where, key,
                        "magic, invalidField, silent, replyDelayMs, truncate, truncateBytes, "
-                       "ignore, commandError, http401, http500, httpSilent, httpCloseMidReply, "
-                       "httpContentLength, httpNoContentLength");
+                       "ignore, commandError, junk, junkTypes, http401, http500, httpSilent, "
+                       "httpCloseMidReply, httpContentLength, httpNoContentLength");
         }
     }
     return m;
@@ -402,6 +415,8 @@ const std::map<std::string, Kind>& OptionKinds() {
         {"misbehave.truncateBytes", Kind::Int},
         {"misbehave.ignore", Kind::IntList},
         {"misbehave.commandError", Kind::Int},
+        {"misbehave.junk", Kind::Int},
+        {"misbehave.junkTypes", Kind::IntList},
         {"misbehave.http401", Kind::Bool},
         {"misbehave.http500", Kind::Bool},
         {"misbehave.httpSilent", Kind::Bool},

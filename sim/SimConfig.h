@@ -30,6 +30,10 @@ struct CSimMisbehave {
     int truncateBytes = 0;     // bytes withheld from the end; the header still counts them
     std::set<int> ignore;      // request types it never answers, e.g. {11}
     uint8_t commandError = 0;  // refuses accepted commands with this error code
+    // Answers with this many junk datagrams in place of its reply (each one
+    // spoilt in another way), for the request types in junkTypes or all.
+    int junk = 0;
+    std::set<int> junkTypes;
     // The web server's faults.
     bool http401 = false;                         // refuses every request with 401
     bool http500 = false;                         // answers authenticated requests with 500

@@ -83,6 +83,8 @@ std::string CSimJournal::RequestLine(const CSimJournalRequest& e, const std::str
     j["replies"] = e.replies;
     if (e.delayed > 0)
         j["delayed"] = e.delayed;
+    if (e.junk > 0)
+        j["junk"] = e.junk;
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -32,6 +32,7 @@ struct CSimJournalRequest {
     CSimPassword password = CSimPassword::None;
     int replies = 0;
     int delayed = 0;  // of `replies`, sent later
+    int64_t junk = 0;  // junk datagrams sent in place of replies
 };
 
 // One request to a device's web server. Never its Authorization header.

@@ -56,6 +56,31 @@ bool ParseOptions(const std::vector<std::string>& args, CSimOptions& options, st
             if (!flag())
                 return false;
             options.noAddresses = true;
+        } else if (arg == "--no-http") {
+            if (!flag())
+                return false;
+            options.noHttp = true;
+        } else if (arg == "--shared-address") {
+            if (!value(v))
+                return false;
+            const size_t slash = v.find('/');
+            const auto ip = ParseIp(v.substr(0, slash));
+            int prefix = 32;
+            bool ok = ip && (*ip >> 24) != 0 && (*ip >> 24) != 127 && (*ip >> 24) < 224;
+            if (ok && slash != std::string::npos) {
+                const std::string digits = v.substr(slash + 1);
+                ok = !digits.empty() && digits.size() <= 2 &&
+                     digits.find_first_not_of("0123456789") == std::string::npos;
+                prefix = ok ? std::stoi(digits) : 0;
+                ok = ok && prefix >= 1 && prefix <= 32;
+            }
+            if (!ok) {
+                error = "--shared-address: \"" + v +
+                        "\" is not a host address with an optional prefix, like 10.1.0.250/24";
+                return false;
+            }
+            options.sharedAddress = *ip;
+            options.sharedPrefix = prefix;
         } else if (arg == "--verbose" || arg == "-v") {
             if (!flag())
                 return false;
@@ -127,6 +152,10 @@ bool BuildConfig(const CSimOptions& options, CSimConfig& config, std::string& er
             config.devices.push_back(std::move(d));
         }
     }
+    if (options.noHttp || options.sharedAddress) {
+        // The devices' addresses are not on the interface: nothing to listen on.
+        for (auto& d : config.devices) d.http = false;
+    }
     if (options.interfaceName)
         config.interfaceName = *options.interfaceName;
     if (options.journal)
@@ -167,13 +196,24 @@ Options:
   --ready-file FILE    write "ready" into FILE once the socket is bound and
                        the addresses are in place
   --no-addresses       leave the interface's addresses and routes alone
+  --shared-address IP[/PREFIX]
+                       play a crowd: put this one address (prefix 32 when
+                       none is given) on the interface in place of the
+                       helper, and send every reply from it; the devices'
+                       own addresses are never added, so they may report
+                       addresses they do not hold. Implies --no-http. With
+                       --no-addresses the address must be there already.
+  --no-http            no device runs its web server (overrides "http")
   -v, --verbose        journal lines also to standard error
   -h, --help           this text
   --version            the version
 
-Example:
+Examples:
   zvdevsim --journal /tmp/j.jsonl \
     --device "mac=00:40:9D:00:00:01,product=Termora KX 8,ip=10.1.0.20,mask=255.255.255.0,password=secret"
+  # 5000 devices in one process, all answering from 10.1.0.250
+  zvdevsim --shared-address 10.1.0.250/24 \
+    --device "mac=00:40:9D:10:00:00,ip=10.2.0.1,mask=255.255.0.0" --count 5000
 
 JSON file (every key optional except a device's "mac"; defaults in brackets):
   { "interface": "eth0", "journal": "/tmp/j.jsonl", "magic": "ZUVO",
@@ -204,7 +244,8 @@ JSON file (every key optional except a device's "mac"; defaults in brackets):
       "omit": ["productName", "portCount"],
       "misbehave": { "magic": "XXXX", "invalidField": true, "silent": true,
                      "replyDelayMs": 500, "truncate": true, "ignore": [11],
-                     "commandError": 5, "http401": true, "http500": true,
+                     "commandError": 5, "junk": 1000, "junkTypes": [3, 5, 7],
+                     "http401": true, "http500": true,
                      "httpSilent": true, "httpCloseMidReply": true,
                      "httpContentLength": 4294967296,
                      "httpNoContentLength": 100000 } } ] }
@@ -221,7 +262,15 @@ JSON file (every key optional except a device's "mac"; defaults in brackets):
   more payload than is sent (true: 2 bytes short, or a number of bytes;
   "truncateBytes": N says the same); ignore = request types it never
   answers; commandError = commands with the right password are refused
-  with result 1 and this error code. Web server: http401 = every request
+  with result 1 and this error code; junk = answers with this many junk
+  datagrams in place of its reply, each a reply spoilt in one way (foreign
+  magic, the request's own type, another reply type, an int field of
+  length 3, a MAC of 5 bytes, a header announcing 3 bytes more than sent, a
+  field running past the payload, padded past 1456 bytes, empty, a 5-byte
+  header fragment, no MAC, noise), in that order over and over; the request
+  itself is still obeyed; junkTypes = the request types that get junk (all
+  when not given), e.g. [3, 5, 7, 9, 11] for a device that is found but
+  garbles every command reply. Web server: http401 = every request
   gets 401; http500 = authenticated requests get 500; httpSilent = accepts
   connections and never answers; httpCloseMidReply = announces the whole
   reply, sends half of it and closes; httpContentLength = announces this
@@ -288,11 +337,15 @@ Interface addresses (unless --no-addresses):
   At start a helper 169.254.a.b/16 and "default dev IF scope link src
   <helper> metric 1000"; then each device's address, added and removed as it
   changes. Replies to a sender in the device's own subnet leave from the
-  device's address, all others from the helper. On SIGTERM or SIGINT the
+  device's address, all others from the helper. With --shared-address that
+  address takes the helper's place, no device address is added and every
+  reply leaves from it. On SIGTERM or SIGINT the
   added addresses are removed and zvdevsim exits with 0.
 
-Exit status: 0 after SIGTERM/SIGINT, 1 when the network setup fails, 2 for
-bad options or configuration and when refusing to run outside the lab.
+Exit status:
+  0  --help, --version, or stopped by SIGTERM/SIGINT
+  1  the network setup failed (socket, group, addresses, ready file)
+  2  bad options or configuration, or refusing to run outside the lab
 )";
 }
 

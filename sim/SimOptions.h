@@ -15,6 +15,10 @@ struct CSimOptions {
     std::optional<std::string> journal;
     std::string readyFile;
     bool noAddresses = false;
+    // --shared-address: one address on the interface that every reply leaves from.
+    std::optional<uint32_t> sharedAddress;
+    int sharedPrefix = 32;
+    bool noHttp = false;  // also implied by a shared address
     bool verbose = false;
     std::vector<std::string> devices;  // --device values, in order
     std::optional<int> count;

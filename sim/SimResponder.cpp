@@ -111,6 +111,7 @@ void CSimResponder::Wake() {
 }
 
 bool CSimResponder::Run(int stopFd, std::string& error) {
+    m_stopFd = stopFd;
     for (;;) {
         const CSimTime now = CSimClock::now();
         std::vector<CSimEvent> events;
@@ -232,14 +233,21 @@ void CSimResponder::OnDatagram(const uint8_t* data, size_t size, const sockaddr_
             send.device = h.device->Mac();
             send.to = from;
             send.ifindex = ifindex;
-            send.datagram = h.device->Datagram(*h.outcome.reply, m_network.Magic());
+            const CSimMisbehave& bad = h.device->Config().misbehave;
+            if (bad.junk > 0 && (bad.junkTypes.empty() || bad.junkTypes.count(req.type) != 0)) {
+                send.junk = bad.junk;
+                send.junkType = h.outcome.reply->type;
+                entry.junk += bad.junk;
+            } else {
+                send.datagram = h.device->Datagram(*h.outcome.reply, m_network.Magic());
+                ++entry.replies;
+            }
             const int delay = h.device->Config().misbehave.replyDelayMs;
             // Taken here, under the lock we hold anyway: a burst of a
             // thousand replies must not search the device list for each.
             send.hasNet = delay == 0;
             send.ip = h.device->Net().ip;
             send.mask = h.device->Net().mask;
-            ++entry.replies;
             if (delay > 0)
                 ++entry.delayed;
             sends.emplace_back(delay, std::move(send));
@@ -313,9 +321,28 @@ uint32_t CSimResponder::ChooseSource(const CSend& send) {
 }
 
 void CSimResponder::SendNow(const CSend& send) {
-    uint32_t source = ChooseSource(send);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        iovec iov{const_cast<uint8_t*>(send.datagram.data()), send.datagram.size()};
+    const uint32_t source = ChooseSource(send);
+    if (send.junk == 0) {
+        SendDatagram(send, send.datagram, source);
+        return;
+    }
+    for (int i = 0; i < send.junk; ++i) {
+        if (i % 4096 == 4095 && m_stopFd >= 0) {
+            pollfd stop{m_stopFd, POLLIN, 0};
+            if (poll(&stop, 1, 0) > 0)
+                return;  // the loop sees the signal next and ends
+        }
+        SendDatagram(
+            send,
+            JunkDatagram(static_cast<size_t>(i), m_network.Magic(), send.junkType, send.device),
+            source);
+    }
+}
+
+void CSimResponder::SendDatagram(const CSend& send, const std::vector<uint8_t>& datagram,
+                                 uint32_t source) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        iovec iov{const_cast<uint8_t*>(datagram.data()), datagram.size()};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
         msghdr msg{};
         msg.msg_name = const_cast<sockaddr_in*>(&send.to);
@@ -338,6 +365,12 @@ void CSimResponder::SendNow(const CSend& send) {
         const int err = errno;
         if (source != 0 && (err == EINVAL || err == EADDRNOTAVAIL)) {
             source = 0;  // the address went away meanwhile; let the kernel pick
+            continue;
+        }
+        if ((err == EAGAIN || err == ENOBUFS) && attempt < 2) {
+            // A flood fills the send buffer; give the link a moment to take it.
+            pollfd out{m_socket, POLLOUT, 0};
+            poll(&out, 1, 100);
             continue;
         }
         const std::string line = "reply of " + FormatMac(send.device) + " to " +

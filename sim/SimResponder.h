@@ -58,6 +58,10 @@ private:
         sockaddr_in to{};
         int ifindex = 0;
         std::vector<uint8_t> datagram;
+        // A flood in place of the reply: this many junk datagrams of the
+        // datagram's type, made as they leave.
+        int junk = 0;
+        uint16_t junkType = 0;
         // The device's address when the reply was made; a delayed reply
         // looks it up again when it leaves (hasNet false).
         bool hasNet = false;
@@ -70,6 +74,7 @@ private:
     void AfterChanges(std::vector<CSimEvent>& events, bool syncAnyway = false);
     void SyncAddresses();
     void SendNow(const CSend& send);
+    void SendDatagram(const CSend& send, const std::vector<uint8_t>& datagram, uint32_t source);
     uint32_t ChooseSource(const CSend& send);
     void Log(const std::string& line);
 
@@ -80,6 +85,7 @@ private:
     int m_ifindex = 0;
     int m_socket = -1;
     int m_wakeFd = -1;
+    int m_stopFd = -1;  // Run's, so that a long flood still stops at a signal
     uint64_t m_sequence = 0;
     std::map<std::pair<CSimTime, uint64_t>, CSend> m_queue;
     std::vector<uint8_t> m_buffer;

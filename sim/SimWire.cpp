@@ -251,12 +251,86 @@ std::vector<uint8_t> EncodeDatagram(uint32_t magic, uint16_t type,
     std::vector<uint8_t> out;
     out.reserve(SIM_HEADER_SIZE + payload.size());
     const auto len = static_cast<uint16_t>(payload.size());
-    out.insert(out.end(), {static_cast<uint8_t>(magic >> 24), static_cast<uint8_t>(magic >> 16),
-                           static_cast<uint8_t>(magic >> 8), static_cast<uint8_t>(magic),
-                           static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type),
-                           static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)});
+    const uint8_t header[] = {static_cast<uint8_t>(magic >> 24), static_cast<uint8_t>(magic >> 16),
+                              static_cast<uint8_t>(magic >> 8),  static_cast<uint8_t>(magic),
+                              static_cast<uint8_t>(type >> 8),   static_cast<uint8_t>(type),
+                              static_cast<uint8_t>(len >> 8),    static_cast<uint8_t>(len)};
+    out.assign(std::begin(header), std::end(header));
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
+}
+
+CSimJunk JunkKind(size_t index) {
+    return static_cast<CSimJunk>(index % SIM_JUNK_KINDS);
+}
+
+std::vector<uint8_t> JunkDatagram(size_t index, uint32_t magic, uint16_t replyType,
+                                  const CSimMac& mac) {
+    auto lure = [&mac](bool withMac) {
+        CSimFieldList f;
+        if (withMac)
+            f.AddMac(SIM_FIELD_MAC, mac);
+        f.AddU8(SIM_FIELD_RESULT, 0);
+        f.AddBytes(SIM_FIELD_PRODUCT, "Junk");
+        return f;
+    };
+    const uint16_t odd = static_cast<uint16_t>(replyType % 2 == 0 ? replyType - 1 : replyType);
+    switch (JunkKind(index)) {
+        case CSimJunk::ForeignMagic: {
+            const uint32_t foreign = magic == 0x4A554E4Bu ? 0x58585858u : 0x4A554E4Bu;  // "JUNK"
+            return EncodeDatagram(foreign, replyType, lure(true).Bytes());
+        }
+        case CSimJunk::RequestType:
+            return EncodeDatagram(magic, odd, lure(true).Bytes());
+        case CSimJunk::OtherReplyType:
+            return EncodeDatagram(magic, replyType == 2 ? 4 : 2, lure(true).Bytes());
+        case CSimJunk::InvalidInt: {
+            CSimFieldList f = lure(true);
+            f.AddRaw(SIM_FIELD_PORT_COUNT, {0, 0, 8});
+            return EncodeDatagram(magic, replyType, f.Bytes());
+        }
+        case CSimJunk::ShortMac: {
+            CSimFieldList f = lure(false);
+            f.AddRaw(SIM_FIELD_MAC, {mac[0], mac[1], mac[2], mac[3], mac[4]});
+            return EncodeDatagram(magic, replyType, f.Bytes());
+        }
+        case CSimJunk::CutPayload: {
+            std::vector<uint8_t> out = EncodeDatagram(magic, replyType, lure(true).Bytes());
+            out.resize(out.size() - 3);
+            return out;
+        }
+        case CSimJunk::FieldPastEnd: {
+            std::vector<uint8_t> payload = lure(true).Bytes();
+            payload.insert(payload.end(), {SIM_FIELD_HOST_NAME, 200, 'x', 'y'});
+            return EncodeDatagram(magic, replyType, payload);
+        }
+        case CSimJunk::Oversized: {
+            // The header counts only the good fields; the tail makes it too long.
+            std::vector<uint8_t> out = EncodeDatagram(magic, replyType, lure(true).Bytes());
+            out.resize(SIM_MAX_DATAGRAM + 144, 0);
+            return out;
+        }
+        case CSimJunk::Empty:
+            return {};
+        case CSimJunk::HeaderFragment: {
+            std::vector<uint8_t> out = EncodeDatagram(magic, replyType, {});
+            out.resize(5);
+            return out;
+        }
+        case CSimJunk::NoMac:
+            return EncodeDatagram(magic, replyType, lure(false).Bytes());
+        case CSimJunk::Noise:
+        default: {
+            uint32_t state = static_cast<uint32_t>(index) * 2654435761u + 1;
+            std::vector<uint8_t> out(1 + state % 300);
+            for (auto& b : out) {
+                state = state * 1664525u + 1013904223u;
+                b = static_cast<uint8_t>(state >> 24);
+            }
+            out[0] = static_cast<uint8_t>((magic >> 24) ^ 0x80);  // never the magic's first byte
+            return out;
+        }
+    }
 }
 
 std::optional<uint32_t> ParseMagic(std::string_view text) {

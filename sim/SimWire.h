@@ -117,6 +117,29 @@ private:
 std::vector<uint8_t> EncodeDatagram(uint32_t magic, uint16_t type,
                                     const std::vector<uint8_t>& payload);
 
+// Junk that a client must drop: datagram `index` of a flood sent in place of
+// a reply of `replyType` from `mac`. Each kind is a reply that a lax decoder
+// would take (field 1, result 0, a product name), spoilt in one way, so that
+// a client which misses the flaw shows it by listing or believing the junk.
+enum class CSimJunk {
+    ForeignMagic,    // another magic
+    RequestType,     // the request's own (odd) type
+    OtherReplyType,  // the reply type of another request
+    InvalidInt,      // an int field of length 3
+    ShortMac,        // field 1 of length 5
+    CutPayload,      // the header announces 3 bytes more than are sent
+    FieldPastEnd,    // the last field's value runs past the payload
+    Oversized,       // a good reply padded past the 1456 bytes a datagram may have
+    Empty,           // no bytes at all
+    HeaderFragment,  // 5 bytes of a header
+    NoMac,           // no field 1
+    Noise,           // bytes from a generator, never starting like a header
+};
+constexpr size_t SIM_JUNK_KINDS = 12;
+CSimJunk JunkKind(size_t index);
+std::vector<uint8_t> JunkDatagram(size_t index, uint32_t magic, uint16_t replyType,
+                                  const CSimMac& mac);
+
 // Four-character magic text ("ZUVO") to its big-endian value and back;
 // a magic that is not printable ASCII comes back as "0x........".
 std::optional<uint32_t> ParseMagic(std::string_view text);

@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         CSimAddressManager addresses(config.interfaceName, !options.noAddresses);
+        if (options.sharedAddress)
+            addresses.UseSharedAddress(*options.sharedAddress, options.sharedPrefix);
         CSimResponder responder(network, addresses, journal, responderOptions);
         // Declared after the responder, so it stops first: its requests post there.
         CSimWebServer web(network, journal, CSimWebOptions{options.verbose});
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
             std::cerr << "zvdevsim: playing " << config.devices.size() << " device(s) on "
                       << config.interfaceName;
             if (addresses.Helper() != 0)
-                std::cerr << ", helper " << FormatIp(addresses.Helper());
+                std::cerr << (addresses.Shared() ? ", every reply from " : ", helper ")
+                          << FormatIp(addresses.Helper());
             std::cerr << '\n';
             journal.WriteNote("start", std::to_string(config.devices.size()) + " device(s) on " +
                                            config.interfaceName);

@@ -7,13 +7,9 @@
 #include <optional>
 #include <string_view>
 
-namespace {
+using zvutil::CTtyPort;
 
-struct CTtyPort {
-    int kind;  // position in KINDS
-    uint32_t number;
-    std::string name;
-};
+namespace {
 
 // The kinds of serial device, in listing order; ttyS first.
 constexpr std::string_view KINDS[] = {"ttyS", "ttyUSB", "ttyACM"};
@@ -31,7 +27,9 @@ std::optional<uint32_t> ParseNumber(std::string_view text) {
     return number;
 }
 
-std::optional<CTtyPort> ParsePortName(const std::string& name) {
+}  // namespace
+
+std::optional<CTtyPort> zvutil::ParsePortName(const std::string& name) {
     for (int kind = 0; kind < static_cast<int>(std::size(KINDS)); ++kind) {
         const std::string_view prefix = KINDS[kind];
         if (name.rfind(prefix, 0) == 0) {
@@ -42,6 +40,8 @@ std::optional<CTtyPort> ParsePortName(const std::string& name) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 // True when the port's "type" file holds a number other than 0.
 bool HasUart(const std::filesystem::path& port) {
@@ -67,7 +67,7 @@ std::vector<CRegistryValueData> CLinuxRegistry::SerialPorts() const {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(m_ttyRoot, ec), end; !ec && it != end;
          it.increment(ec)) {
-        std::optional<CTtyPort> port = ParsePortName(it->path().filename().string());
+        std::optional<CTtyPort> port = zvutil::ParsePortName(it->path().filename().string());
         if (port && (port->kind != 0 || HasUart(it->path()))) {
             ports.push_back(std::move(*port));
         }

@@ -20,14 +20,31 @@
 // With no serial port the key still opens, without values.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "util/FixtureRegistry.h"
 #include "util/RegistryBackend.h"
+
+namespace zvutil {
+
+// A kernel tty name the view lists: ttyS<n>, ttyUSB<n> or ttyACM<n>.
+struct CTtyPort {
+    int kind;  // 0 ttyS, 1 ttyUSB, 2 ttyACM: the listing order
+    uint32_t number;
+    std::string name;
+};
+
+// The port a directory name under the tty class stands for; nothing for
+// other names and for numbers with a sign, a leading zero or past 32 bits.
+std::optional<CTtyPort> ParsePortName(const std::string& name);
+
+}  // namespace zvutil
 
 class CLinuxRegistry : public IRegistryBackend {
 public:

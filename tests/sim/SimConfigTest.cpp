@@ -176,7 +176,8 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
         "mac=00:40:9D:00:00:01,product=Termora KX 8,ip=10.1.0.20,mask=255.255.255.0,"
         "password=se\\,cret,dhcp=no,rebootSeconds=1.5,countries=840:124,omit=productName:ports,"
         "wireless.ssid=lab,misbehave.replyDelayMs=200,misbehave.silent=true,http=off,httpPort=81,"
-        "misbehave.httpNoContentLength=100000,misbehave.httpSilent=true",
+        "misbehave.httpNoContentLength=100000,misbehave.httpSilent=true,misbehave.junk=500,"
+        "misbehave.junkTypes=3:5",
         1, d, error))
         << error;
     EXPECT_EQ("00:40:9D:00:00:01", FormatMac(d.mac));
@@ -195,6 +196,8 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
     EXPECT_EQ(81, d.httpPort);
     EXPECT_EQ(100000u, d.misbehave.httpNoContentLength.value_or(0));
     EXPECT_TRUE(d.misbehave.httpSilent);
+    EXPECT_EQ(500, d.misbehave.junk);
+    EXPECT_EQ((std::set<int>{3, 5}), d.misbehave.junkTypes);
 
     CSimDeviceConfig w;
     ASSERT_TRUE(ParseDeviceOption("mac=00:40:9D:00:00:02,wireless=true", 2, w, error)) << error;
@@ -208,6 +211,8 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
         {"mac=00:40:9D:00:00:0Z", "--device #3.mac"},
         {"product=Termora KX 8", "--device #3: a device needs a \"mac\""},
         {"mac=00:40:9D:00:00:01,ip=10.1.0.1/24", "--device #3.ip"},
+        {"mac=00:40:9D:00:00:01,misbehave.junk=-1", "misbehave.junk"},
+        {"mac=00:40:9D:00:00:01,misbehave.junkTypes=0", "misbehave.junkTypes"},
     };
     for (const auto& [text, expected] : bad) {
         CSimDeviceConfig x;
@@ -246,6 +251,18 @@ TEST(SimOptions, CommandLine) {
     EXPECT_EQ("r", o.readyFile);
     EXPECT_TRUE(o.noAddresses);
     EXPECT_EQ(4, *o.count);
+    EXPECT_FALSE(o.sharedAddress);
+    EXPECT_FALSE(o.noHttp);
+
+    CSimOptions crowd;
+    ASSERT_TRUE(ParseOptions({"--shared-address", "10.1.0.250/24", "--no-http"}, crowd, error))
+        << error;
+    EXPECT_EQ(*ParseIp("10.1.0.250"), *crowd.sharedAddress);
+    EXPECT_EQ(24, crowd.sharedPrefix);
+    EXPECT_TRUE(crowd.noHttp);
+    CSimOptions host;
+    ASSERT_TRUE(ParseOptions({"--shared-address=10.1.0.250"}, host, error)) << error;
+    EXPECT_EQ(32, host.sharedPrefix);
 
     const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
         {{"--bogus"}, "unknown option \"--bogus\""},
@@ -255,6 +272,13 @@ TEST(SimOptions, CommandLine) {
         {{"--device", "mac=00:40:9D:00:00:01", "--count", "many"}, "--count: \"many\""},
         {{"--no-addresses=yes"}, "takes no value"},
         {{"--interface", "a-name-far-too-long"}, "not an interface name"},
+        {{"--shared-address", "10.1.0.250/33"}, "--shared-address: \"10.1.0.250/33\""},
+        {{"--shared-address", "10.1.0.250/"}, "not a host address"},
+        {{"--shared-address", "10.1.0.250/2x"}, "not a host address"},
+        {{"--shared-address", "127.0.0.1/8"}, "not a host address"},
+        {{"--shared-address", "224.0.5.128"}, "not a host address"},
+        {{"--shared-address", "10.1.0"}, "not a host address"},
+        {{"--no-http=1"}, "takes no value"},
     };
     for (const auto& [args, expected] : bad) {
         CSimOptions x;
@@ -290,6 +314,18 @@ TEST(SimOptions, BuildConfigJoinsFileAndOptionsAndRefusesDuplicates) {
     EXPECT_NE(std::string::npos, error.find(std::string(path) + ": devices[0]")) << error;
     EXPECT_NE(std::string::npos, error.find("--device #1 (copy 2)")) << error;
 
+    // A crowd on a shared address has no addresses to serve the web on.
+    for (auto set : {+[](CSimOptions& x) { x.noHttp = true; },
+                     +[](CSimOptions& x) { x.sharedAddress = 0x0A0100FAu; }}) {
+        CSimOptions quiet;
+        quiet.devices = {"mac=00:40:9D:00:00:10,http=true"};
+        quiet.count = 2;
+        set(quiet);
+        CSimConfig q;
+        ASSERT_TRUE(BuildConfig(quiet, q, error)) << error;
+        for (const auto& d : q.devices) EXPECT_FALSE(d.http);
+    }
+
     CSimOptions none;
     CSimConfig empty;
     EXPECT_FALSE(BuildConfig(none, empty, error));
@@ -321,6 +357,8 @@ TEST(SimOptions, HelpDocumentsEveryOptionAndTheJsonKeys) {
                              "--journal",
                              "--ready-file",
                              "--no-addresses",
+                             "--shared-address",
+                             "--no-http",
                              "--help",
                              "--version",
                              "ZV_LAB",
@@ -339,7 +377,11 @@ TEST(SimOptions, HelpDocumentsEveryOptionAndTheJsonKeys) {
                              "httpContentLength",
                              "httpNoContentLength",
                              "revert all=factory",
-                             "factory-reset"}) {
+                             "factory-reset",
+                             "junk",
+                             "junkTypes",
+                             "Exit status",
+                             "refusing to run outside the lab"}) {
         EXPECT_NE(std::string::npos, help.find(word)) << word;
     }
 }

@@ -1,6 +1,7 @@
 // The simulator's own reading of requests and writing of replies, byte by byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,66 @@ TEST(SimWireReply, MisbehaviourSpoilsTheDatagramAsConfigured) {
     truncated.misbehave.truncateBytes = 4;
     EXPECT_EQ(Bytes(good.begin(), good.end() - 4),
               CSimDevice(truncated).Datagram(reply, SIM_MAGIC_ZUVO));
+}
+
+// Each junk datagram is a reply a lax client would take, spoilt in one way.
+TEST(SimWireReply, JunkKindsEachCarryTheirOneFlaw) {
+    struct Seen {
+        Bytes b;
+        uint16_t type() const { return static_cast<uint16_t>((b[4] << 8) | b[5]); }
+        size_t declared() const { return static_cast<size_t>((b[6] << 8) | b[7]); }
+        bool zuvo() const { return Bytes(b.begin(), b.begin() + 4) == Text("ZUVO"); }
+        // Code and length of each field within the declared payload; a last
+        // one that runs past it too.
+        std::vector<std::pair<int, int>> fields() const {
+            std::vector<std::pair<int, int>> out;
+            const size_t end = std::min(b.size(), SIM_HEADER_SIZE + declared());
+            for (size_t p = SIM_HEADER_SIZE; p + 2 <= end; p += 2 + b[p + 1])
+                out.emplace_back(b[p], b[p + 1]);
+            return out;
+        }
+        bool has(int code, int length) const {
+            for (auto [c, l] : fields())
+                if (c == code && l == length)
+                    return true;
+            return false;
+        }
+        bool whole() const { return zuvo() && b.size() == SIM_HEADER_SIZE + declared(); }
+    };
+    const uint16_t reply = 4;
+    std::vector<Seen> junk;
+    for (size_t i = 0; i < SIM_JUNK_KINDS; ++i)
+        junk.push_back({JunkDatagram(i, SIM_MAGIC_ZUVO, reply, SIM_MAC)});
+
+    auto at = [&](CSimJunk kind) -> const Seen& { return junk[static_cast<size_t>(kind)]; };
+    const Seen& foreign = at(CSimJunk::ForeignMagic);
+    EXPECT_FALSE(foreign.zuvo());
+    EXPECT_TRUE(foreign.has(SIM_FIELD_MAC, 6) && foreign.has(SIM_FIELD_RESULT, 1));
+    EXPECT_EQ(3, at(CSimJunk::RequestType).type());
+    EXPECT_EQ(2, at(CSimJunk::OtherReplyType).type());
+    EXPECT_TRUE(at(CSimJunk::RequestType).whole() && at(CSimJunk::OtherReplyType).whole());
+    EXPECT_TRUE(at(CSimJunk::InvalidInt).whole() && at(CSimJunk::InvalidInt).has(18, 3));
+    EXPECT_TRUE(at(CSimJunk::ShortMac).has(SIM_FIELD_MAC, 5));
+    EXPECT_FALSE(at(CSimJunk::ShortMac).has(SIM_FIELD_MAC, 6));
+    EXPECT_EQ(at(CSimJunk::CutPayload).b.size() + 3,
+              SIM_HEADER_SIZE + at(CSimJunk::CutPayload).declared());
+    const Seen& pastEnd = at(CSimJunk::FieldPastEnd);
+    EXPECT_TRUE(pastEnd.whole());
+    EXPECT_EQ((std::pair<int, int>{SIM_FIELD_HOST_NAME, 200}), pastEnd.fields().back());
+    const Seen& big = at(CSimJunk::Oversized);
+    EXPECT_GT(big.b.size(), SIM_MAX_DATAGRAM);
+    EXPECT_TRUE(big.zuvo() && big.has(SIM_FIELD_MAC, 6) && big.type() == reply);
+    EXPECT_TRUE(at(CSimJunk::Empty).b.empty());
+    EXPECT_EQ(5u, at(CSimJunk::HeaderFragment).b.size());
+    EXPECT_TRUE(at(CSimJunk::NoMac).whole());
+    EXPECT_TRUE(at(CSimJunk::NoMac).has(SIM_FIELD_RESULT, 1));
+    EXPECT_FALSE(at(CSimJunk::NoMac).has(SIM_FIELD_MAC, 6));
+    EXPECT_NE('Z', at(CSimJunk::Noise).b.at(0));
+
+    // The kinds come round again, and the wrong types never hit the expected one.
+    EXPECT_EQ(junk[0].b, JunkDatagram(SIM_JUNK_KINDS, SIM_MAGIC_ZUVO, reply, SIM_MAC));
+    EXPECT_EQ(4, Seen{JunkDatagram(2, SIM_MAGIC_ZUVO, 2, SIM_MAC)}.type());
+    EXPECT_EQ(1, Seen{JunkDatagram(1, SIM_MAGIC_ZUVO, 2, SIM_MAC)}.type());
 }
 
 TEST(SimWireText, MacIpAndMagicTexts) {
