@@ -14,9 +14,12 @@ const char BROWSER_VALUE[] = "Version";
 const size_t REGISTRY_TEXT_MAX = 260;
 const unsigned ACCESS_READ = 1;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool ReadMachineTextCapped(ILauncherSystem& system, const char* key, const char* value, std::string& text) {
+bool ReadMachineTextCapped(ILauncherSystem& system, const char* key, const char* value,
+                           std::string& text) {
     if (!system.ReadMachineText(key, value, text)) {
         return false;
     }
@@ -26,7 +29,9 @@ bool ReadMachineTextCapped(ILauncherSystem& system, const char* key, const char*
     return true;
 }
 
-bool IsNtFamily(int kind) { return kind >= LAUNCHER_OS_NT4 && kind <= LAUNCHER_OS_SERVER2003; }
+bool IsNtFamily(int kind) {
+    return kind >= LAUNCHER_OS_NT4 && kind <= LAUNCHER_OS_SERVER2003;
+}
 
 }  // namespace
 
@@ -97,8 +102,8 @@ bool GetBrowserVersion(ILauncherSystem& system, int& major) {
     size_t next = 0;
     // The minor number is looked for right after the major's first digit, so
     // "10.0" still has a minor number.
-    if (!ReadMachineTextCapped(system, BROWSER_KEY, BROWSER_VALUE, text) || !ReadNumberFrom(text, 0, first, next) ||
-        !ReadNumberFrom(text, next, minor, next)) {
+    if (!ReadMachineTextCapped(system, BROWSER_KEY, BROWSER_VALUE, text) ||
+        !ReadNumberFrom(text, 0, first, next) || !ReadNumberFrom(text, next, minor, next)) {
         return false;
     }
     major = first;
@@ -132,9 +137,16 @@ bool StartWizard(ILauncherSystem& system, int argc, const char* const* argv, std
     return system.RunWizard(args, why);
 }
 
-void ShowLauncherMessage(ILauncherUi& ui, int id) { ui.ShowMessage(LoadString(IDS_LAUNCHER_CAPTION), LoadString(id)); }
+void ShowLauncherMessage(ILauncherUi& ui, int id) {
+    ui.ShowMessage(LoadString(IDS_LAUNCHER_CAPTION), LoadString(id));
+}
 
-int RunLauncher(int argc, const char* const* argv, ILauncherSystem& system, ILauncherUi& ui, std::ostream& out) {
+int RunLauncher(int argc, const char* const* argv, ILauncherSystem& system, ILauncherUi& ui,
+                std::ostream& out, std::ostream& err) {
+    const int rc = ProcessGnuOptions(PROGRAM_TEXT_LAUNCHER, argc, argv, out, err);
+    if (rc != COMMAND_LINE_GO_ON) {
+        return rc;
+    }
     int bDebug = 0;  // read as the wizard does; the launcher has no use for it
     if (!ProcessCommandLine(bDebug, argc, argv, out)) {
         return 0;
@@ -168,7 +180,7 @@ int RunLauncher(int argc, const char* const* argv, ILauncherSystem& system, ILau
         ShowLauncherMessage(ui, IDS_LAUNCHER_START_FAILED);
         // Message boxes have no room for it; the console does.
         if (!why.empty()) {
-            std::cerr << why << std::endl;
+            err << why << std::endl;
         }
     }
     return 0;

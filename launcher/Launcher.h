@@ -56,10 +56,12 @@ bool IsUserAdministrator(ILauncherSystem& system);
 bool ReadNumberFrom(const std::string& text, size_t from, int& number, size_t& next);
 
 // Passes argv[1..] on to the wizard, each argument as it came.
-bool StartWizard(ILauncherSystem& system, int argc, const char* const* argv, std::string* why = nullptr);
+bool StartWizard(ILauncherSystem& system, int argc, const char* const* argv,
+                 std::string* why = nullptr);
 
 void ShowLauncherMessage(ILauncherUi& ui, int id);
 
-// The whole run; its result is always 0.
+// The whole run; its result is 0, or EXIT_USAGE for an unknown "-" option
+// (--help and --version are answered on out, and nothing is started).
 int RunLauncher(int argc, const char* const* argv, ILauncherSystem& system, ILauncherUi& ui,
-                std::ostream& out = std::cout);
+                std::ostream& out = std::cout, std::ostream& err = std::cerr);

@@ -13,6 +13,10 @@ packages=(
     # tests run on, and the offscreen pictures need a font to draw text with.
     # The wizard's pictures are SVG (Qt Svg and its image plugin).
     qt6-base-dev libqt6gui6 fonts-dejavu-core qt6-svg-dev libqt6svg6
+    # The Debian packages (scripts/package.sh) and the install tests: CPack
+    # needs dpkg-shlibdeps, then lintian, desktop-file-validate, man, file
+    # and pgrep check what is installed.
+    dpkg-dev lintian desktop-file-utils man-db file procps
 )
 
 missing=()

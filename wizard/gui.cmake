@@ -61,3 +61,4 @@ target_link_libraries(zvdialog-preview PRIVATE zvgui)
 
 add_executable(zvcfgwiz ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(zvcfgwiz PRIVATE zvgui)
+install(TARGETS zvcfgwiz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT wizard)
