@@ -477,6 +477,10 @@ void CDiscoveryPage::UpdateWarning() {
         icon->setVisible(!text.isEmpty());
     }
     SetDlgItemText(IDC_WARNING_TEXT, text);
+    // Read out with the list, where the focus is while the user picks.
+    if (m_list) {
+        m_list->setAccessibleDescription(text);
+    }
 }
 
 void CDiscoveryPage::EnableRefresh(bool enable) {

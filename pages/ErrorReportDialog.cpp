@@ -3,6 +3,8 @@
 #include "wizard/DialogTemplate.h"
 #include "wizard/ReportEdit.h"
 
+#include <QKeyEvent>
+
 namespace {
 
 const int IDC_REPORT = 1000;
@@ -24,4 +26,14 @@ void CErrorReportDialog::setVisible(bool visible) {
         m_editReport->SetText(QString::fromStdString(m_strLog));
     }
     QDialog::setVisible(visible);
+}
+
+void CErrorReportDialog::keyPressEvent(QKeyEvent* event) {
+    // The box has no button: Enter closes it like Escape does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

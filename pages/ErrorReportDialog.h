@@ -19,6 +19,9 @@ public:
 
     void setVisible(bool visible) override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     std::string m_strLog;
     CReportEdit* m_editReport = nullptr;

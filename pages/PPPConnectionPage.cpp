@@ -546,6 +546,7 @@ void CPPPAccountDialog::setVisible(bool visible) {
     if (visible && !m_bInitDone) {
         m_bInitDone = true;
         OnInitDialog();
+        SetRadioTabStops(this);
     }
     QDialog::setVisible(visible);
 }

@@ -163,6 +163,12 @@ void CPortListCtrl::SetItemImage(int row, int image) {
     item->setIcon(COLUMN_CHECK, image >= 0 && image < static_cast<int>(m_images.size())
                                     ? m_images[static_cast<size_t>(image)]
                                     : QIcon());
+    // The tick is only a picture; a screen reader reads it from here.
+    item->setData(COLUMN_CHECK, Qt::AccessibleTextRole,
+                  image == IMAGE_CHECKED      ? tr("selected")
+                  : image == IMAGE_CONFIGURED ? tr("configured")
+                  : image == IMAGE_UNCHECKED  ? tr("not selected")
+                                              : QString());
     // Configured ports read grey; the background stays the window's.
     for (int column = 0; column < columnCount(); ++column) {
         if (image == IMAGE_CONFIGURED) {

@@ -305,6 +305,13 @@ void CSaveConfigPage::OnSaveComplete(bool saved) {
             FormatString(IDS_COMPLETED, LoadString(IDS_PRODUCT).c_str()));
     }
     WriteTexts();
+    // While saving the page had nothing to focus; the result has its check
+    // boxes or its report button, and a keyboard user starts there.
+    QWidget* focus = QApplication::focusWidget();
+    if (Widget() && Widget()->isVisible() &&
+        (!focus || focus == Widget() || !focus->isEnabled() || !focus->isVisible())) {
+        FocusFirstControl();
+    }
 }
 
 void CSaveConfigPage::RefreshLayout() {

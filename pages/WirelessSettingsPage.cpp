@@ -4,6 +4,7 @@
 #include "config/DeviceData.h"
 #include "config/ScriptText.h"
 #include "util/StringTable.h"
+#include "wizard/DialogTemplate.h"
 #include "wizard/FilterEdit.h"
 #include "wizard/PageFlow.h"
 #include "wizard/SetupWizardApp.h"
@@ -277,6 +278,8 @@ void CWirelessSettingsPage::ApplyCountryList() {
     FillEncryption();
     FillCountries();
     UpdateKeyState();
+    // Tab comes to the mode radios at the one the device's settings checked.
+    SetRadioTabStops(Widget());
     if (m_pSheet && m_pSheet->GetActivePage() == this) {
         SetWizardButtonsEx(BUTTONS_BACK_NEXT_SKIP);
         FocusSsid();

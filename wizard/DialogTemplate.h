@@ -11,6 +11,18 @@
 // there is no such template. Pictures named by a control's "picture"
 // property are loaded.
 bool SetupDialogTemplate(int dialogId, QWidget* form);
+// Gives the controls under root the accessible names and descriptions the
+// template leaves out: an edit, list or combo box takes the text of the label
+// that is its buddy, a control inside a group box gets the group's title as
+// its description, and a control with nothing else is named by its tool tip.
+// Names set in a template or by code are kept; derived ones follow later
+// changes of the label text when this is called again.
+void NameControls(QWidget* root);
+// Tab reaches a group of radio buttons at its checked button, whichever of
+// them had the focus last (the arrow keys move inside the group).
+void SetRadioTabStops(QWidget* root);
+// A label's text as a name: without the mnemonic marks and the trailing ":".
+QString AccessibleLabelText(const QString& text);
 bool HasDialogTemplate(int dialogId);
 std::vector<int> DialogTemplateIds();
 

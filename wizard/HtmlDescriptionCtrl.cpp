@@ -28,6 +28,7 @@ CHtmlDescriptionCtrl::CHtmlDescriptionCtrl(QWidget* parent) : QTextBrowser(paren
     setContextMenuPolicy(Qt::NoContextMenu);
     setFrameShape(QFrame::NoFrame);
     document()->setDocumentMargin(0);
+    setAccessibleName(tr("Description"));
     connect(this, &QTextBrowser::anchorClicked, this, &CHtmlDescriptionCtrl::OnAnchorClicked);
     connect(this, qOverload<const QUrl&>(&QTextBrowser::highlighted), this,
             &CHtmlDescriptionCtrl::OnHighlighted);
@@ -43,6 +44,22 @@ bool CHtmlDescriptionCtrl::CreateFromPlaceholder(QWidget* parent, int controlId)
     setGeometry(placeholder->geometry());
     setProperty("controlId", controlId);
     setObjectName(placeholder->objectName());
+    // What the template says about the place, for assistive technology.
+    if (!placeholder->accessibleName().isEmpty()) {
+        setAccessibleName(placeholder->accessibleName());
+    }
+    if (!placeholder->accessibleDescription().isEmpty()) {
+        setAccessibleDescription(placeholder->accessibleDescription());
+    }
+    // Tab reaches the view where the placeholder stood, not after
+    // everything else of the dialog.
+    for (QWidget* w = placeholder->previousInFocusChain(); w && w != owner && w != placeholder;
+         w = w->previousInFocusChain()) {
+        if (owner->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus) {
+            QWidget::setTabOrder(w, this);
+            break;
+        }
+    }
     stackUnder(placeholder);
     delete placeholder;
     show();

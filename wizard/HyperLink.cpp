@@ -1,5 +1,6 @@
 #include "wizard/HyperLink.h"
 
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -37,12 +38,52 @@ int ParsePart(const std::string& part) {
 
 }  // namespace
 
+// A screen reader meets the link as a link it can press, not as a text.
+class CHyperLinkAccessible : public QAccessibleWidget {
+public:
+    explicit CHyperLinkAccessible(CHyperLink* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? Link()->text() : name;
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            Link()->Activate();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    CHyperLink* Link() const { return static_cast<CHyperLink*>(widget()); }
+};
+
+namespace {
+
+QAccessibleInterface* HyperLinkAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("CHyperLink") && object && object->isWidgetType()) {
+        return new CHyperLinkAccessible(static_cast<CHyperLink*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 CHyperLink::CHyperLink(QWidget* parent) : CHyperLink(QString(), parent) {}
 
 CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, parent) {
     const CSettings& settings = CSettings::Instance();
     m_colorLink = ParseColor(settings.Get(COLOR_LINK_KEY), DEFAULT_LINK_COLOR);
     m_colorHover = ParseColor(settings.Get(COLOR_HOVER_KEY), DEFAULT_HOVER_COLOR);
+    static const bool accessible = (QAccessible::installFactory(HyperLinkAccessible), true);
+    Q_UNUSED(accessible);
     setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);

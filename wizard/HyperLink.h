@@ -50,6 +50,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    friend class CHyperLinkAccessible;
+
     void SetHover(bool hover);
     void Activate();
     void ApplyColors();

@@ -118,7 +118,6 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QWidget(parent) {
         m_parts[static_cast<size_t>(i)] = part;
         // Only the first part is in the tab chain: the field is one tab stop.
         part->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
-        part->setAccessibleName(tr("IP address, part %1 of %2").arg(i + 1).arg(PART_COUNT));
         layout->addWidget(part, 1);
         connect(part, &QLineEdit::textEdited, this, [this, i] { OnPartEdited(i); });
         if (i + 1 < PART_COUNT) {
@@ -137,7 +136,7 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QWidget(parent) {
     }
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_parts[0]);
-    setAccessibleName(tr("IP address"));
+    SetFieldName(DefaultFieldName());
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     UpdateMargins();
@@ -201,6 +200,19 @@ void CIpAddressEdit::SetReadOnly(bool readOnly) {
 
 QLineEdit* CIpAddressEdit::PartEdit(int index) const {
     return index >= 0 && index < PART_COUNT ? m_parts[static_cast<size_t>(index)] : nullptr;
+}
+
+QString CIpAddressEdit::DefaultFieldName() {
+    return tr("IP address");
+}
+
+void CIpAddressEdit::SetFieldName(const QString& name) {
+    m_strFieldName = name.isEmpty() ? DefaultFieldName() : name;
+    setAccessibleName(m_strFieldName);
+    for (int i = 0; i < PART_COUNT; ++i) {
+        m_parts[static_cast<size_t>(i)]->setAccessibleName(
+            tr("%1, part %2 of %3").arg(m_strFieldName).arg(i + 1).arg(PART_COUNT));
+    }
 }
 
 std::array<QString, CIpAddressEdit::PART_COUNT> CIpAddressEdit::Texts() const {

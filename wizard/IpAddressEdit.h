@@ -42,6 +42,12 @@ public:
     // The edit of one part, for focus checks and accessibility.
     QLineEdit* PartEdit(int index) const;
 
+    // What assistive technology calls the field ("Subnet Mask"); each part
+    // is then "Subnet Mask, part 1 of 4" and so on.
+    void SetFieldName(const QString& name);
+    QString FieldName() const { return m_strFieldName; }
+    static QString DefaultFieldName();
+
 signals:
     // The contents changed, by the user or through the functions above.
     void changed();
@@ -69,6 +75,7 @@ private:
 
     std::array<CIpAddressPart*, PART_COUNT> m_parts{};
     std::array<QLabel*, PART_COUNT - 1> m_dots{};
+    QString m_strFieldName;
     bool m_readOnly = false;
     bool m_hasFocus = false;
 };

@@ -203,6 +203,21 @@ int CWizardPage::PushPage(CWizardPage*& page) {
     return -1;
 }
 
+void CWizardPage::FocusFirstControl() {
+    QWidget* page = m_pWidget;
+    if (!page) {
+        return;
+    }
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(page)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    page->setFocus();
+}
+
 void CWizardPage::SetButtonsBackNext() {
     SetWizardButtonsEx(3);
 }

@@ -60,6 +60,10 @@ public:
     virtual int PushPageForDevice(CWizardPage*& page, CDeviceData* device);
     virtual int PushPage(CWizardPage*& page);
 
+    // The first control of the page that Tab would reach; the page itself
+    // when it has none.
+    void FocusFirstControl();
+
     void SetButtonsBackNext();
     void SetButtonsBackOnly();
     void SetWizardButtonsEx(uint32_t flags);

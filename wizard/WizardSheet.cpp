@@ -2,6 +2,7 @@
 
 #include "util/StringTable.h"
 #include "wizard/AboutBox.h"
+#include "wizard/DialogTemplate.h"
 #include "wizard/SetupWizardApp.h"
 #include "wizard/UiServices.h"
 #include "wizard/WizardPage.h"
@@ -10,6 +11,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -20,6 +22,8 @@
 namespace {
 
 const int IDS_ABOUT_ENTRY = 5130;
+const int IDC_PAGE_TITLE = 1002;
+const int IDC_PAGE_SUBTITLE = 1003;
 const QSize kPageSize(675, 431);
 
 const uint32_t WIZB_BACK = 1;
@@ -37,18 +41,6 @@ QPushButton* MakeButton(const QString& text, int id, QWidget* parent) {
     return button;
 }
 
-// The first control that takes the focus by Tab, in the page's tab order.
-void FocusFirstControl(QWidget* page) {
-    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
-        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
-            w->isVisibleTo(page)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-    page->setFocus();
-}
-
 }  // namespace
 
 CWizardSheet::CWizardSheet(int captionId, QWidget* parent, int, const QString& watermark)
@@ -58,13 +50,15 @@ CWizardSheet::CWizardSheet(int captionId, QWidget* parent, int, const QString& w
     setObjectName(QStringLiteral("wizardSheet"));
     m_pPageArea->setFixedSize(kPageSize);
 
-    m_pAbout = MakeButton(QString::fromStdString(LoadString(IDS_ABOUT_ENTRY)), ID_ABOUT, this);
+    // Made in the order Tab visits them after the page's controls: Back,
+    // Next or Finish, Skip, Cancel, Help, and About last, wherever it sits.
     m_pBack = MakeButton(QStringLiteral("< &Back"), ID_BACK, this);
     m_pNext = MakeButton(QStringLiteral("&Next >"), ID_NEXT, this);
     m_pFinish = MakeButton(QStringLiteral("Finish"), ID_FINISH, this);
     m_wndSkip = MakeButton(QStringLiteral(" &Skip >>"), ID_SKIP, this);
     m_pCancel = MakeButton(QStringLiteral("Cancel"), ID_CANCEL, this);
     m_pHelp = MakeButton(QStringLiteral("&Help"), ID_HELP, this);
+    m_pAbout = MakeButton(QString::fromStdString(LoadString(IDS_ABOUT_ENTRY)), ID_ABOUT, this);
     m_pNext->setDefault(true);
     m_pFinish->hide();
     m_wndSkip->setEnabled(false);
@@ -322,10 +316,20 @@ void CWizardSheet::SetActivePage(CWizardPage* page) {
     setWindowTitle(page->GetTitle());
     page->Widget()->show();
     page->OnSetActive();
+    // Controls the page made or relabelled since its template was set up get
+    // their names; the page itself is known by its title.
+    NameControls(page->Widget());
+    SetRadioTabStops(page->Widget());
+    if (auto* title = qobject_cast<QLabel*>(page->GetDlgItem(IDC_PAGE_TITLE))) {
+        page->Widget()->setAccessibleName(title->text());
+    }
+    if (auto* subtitle = qobject_cast<QLabel*>(page->GetDlgItem(IDC_PAGE_SUBTITLE))) {
+        page->Widget()->setAccessibleDescription(subtitle->text());
+    }
     // A page that put the focus somewhere itself keeps it there.
     QWidget* focus = QApplication::focusWidget();
     if (!focus || !page->Widget()->isAncestorOf(focus)) {
-        FocusFirstControl(page->Widget());
+        page->FocusFirstControl();
     }
 }
 
@@ -437,9 +441,18 @@ void CWizardSheet::reject() {
 }
 
 void CWizardSheet::keyPressEvent(QKeyEvent* event) {
-    // Enter is Next or Finish, whichever is shown.
+    // Enter is Next or Finish, whichever is shown, unless the focus is on
+    // another button of the row: then it presses that one, as Space does.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::NoModifier) {
+        for (QPushButton* button : {m_pBack, m_wndSkip, m_pCancel, m_pHelp, m_pAbout}) {
+            if (button->hasFocus()) {
+                if (button->isEnabled()) {
+                    button->click();
+                }
+                return;
+            }
+        }
         if (m_pFinish->isVisible()) {
             OnFinish();
         } else {

@@ -11,7 +11,8 @@ foreach(name FilterEdit HyperLink ReportEdit DibStatic WizardSheet WizardPage Ht
 endforeach()
 
 # The same pictures on a screen of twice the pixel density.
-add_test(NAME wizard.Screenshot@2x COMMAND wizard_screenshot_tests welcomePage aboutBox helpWindow)
+add_test(NAME wizard.Screenshot@2x COMMAND wizard_screenshot_tests welcomePage aboutBox helpWindow
+                                           realPages everyDialogTemplate)
 set_tests_properties(wizard.Screenshot@2x PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
 
 # The single-instance test starts the wizard program itself.

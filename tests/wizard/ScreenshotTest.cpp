@@ -1,16 +1,25 @@
 // Writes what a person will see to PNG files in the build tree: the wizard on
-// its welcome page, the About box, the help window and every dialog template.
+// its welcome page and on a few pages with a device, the About box, the help
+// window and every dialog template.
+#include "config/DeviceData.h"
+#include "pages/IpSettingsPage.h"
+#include "pages/PortSelectionPage.h"
+#include "pages/ScenarioPage.h"
 #include "wizard/AboutBox.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/HelpWindow.h"
+#include "wizard/ScenarioLists.h"
 #include "wizard/SetupWizardApp.h"
 #include "wizard/UiServices.h"
+#include "wizard/WizardPage.h"
 #include "wizard/WizardSheet.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <QTextBrowser>
+
+#include <memory>
 
 class CScreenshotTest : public QObject {
     Q_OBJECT
@@ -61,6 +70,39 @@ private slots:
         help.show();
         QVERIFY(!help.Browser()->toPlainText().isEmpty());
         Save(&help, QStringLiteral("help-118"));
+    }
+
+    // Pages with their pictures, lists and the scenario description, as the
+    // wizard shows them for a four-port device.
+    void realPages() {
+        char name[] = "zvcfgwiz";
+        char* argv[] = {name, nullptr};
+        CSetupWizardApp app(1, argv);
+        CRecordingUiServices ui;
+        CWizardSheet sheet(10, nullptr, 0, QStringLiteral("bitmap106"));
+        // Next stays on each page: its following page is not made here.
+        sheet.SetPageFactory([](unsigned int, CDeviceData*) { return nullptr; });
+        sheet.Start();
+        sheet.show();
+        CDeviceData* device = app.AddDevice(std::make_unique<CDeviceData>(4));
+        device->m_strProductName = "Termora KX 4";
+        device->m_network.m_discovered.m_productName = "Termora KX 4";
+        device->GetPort(0).m_nState = PORT_SELECTED;
+        std::vector<std::unique_ptr<CWizardPage>> pages;
+        pages.push_back(std::make_unique<CIpSettingsPage>(device));
+        pages.push_back(std::make_unique<CPortSelectionPage>());
+        pages.push_back(std::make_unique<CScenarioPage>(SCENARIO_LIST_MAIN, SCENARIO_LIST_MAIN_COUNT));
+        for (auto& page : pages) {
+            CWizardPage* pushed = page.get();
+            sheet.PushPageForDevice(pushed, device);
+            QCOMPARE(sheet.GetActivePage(), page.get());
+            QApplication::processEvents();
+            Save(&sheet, QStringLiteral("wizard-page%1").arg(page->GetDialogId()));
+        }
+        // Off the stack before the pages go, so the sheet does not delete them.
+        while (sheet.CurrentIndex() > 0) {
+            sheet.GoBack();
+        }
     }
 
     void everyDialogTemplate() {
