@@ -13,7 +13,7 @@ lab="$build/tests/lab"
 
 scripts/setup.sh
 cmake -G Ninja -S . -B "$build"
-ninja -C "$build" zvlab zvdemo-devices zvdevsim zvcfgwiz wizard_screenshot_tests
+ninja -C "$build" zvlab zvdemo-devices zvdevsim zvcfgwiz nvdxfind wizard_screenshot_tests
 
 run=("$lab/zvlab" --sim tests/lab/demo-devices.json -- bash tests/lab/demo-run.sh "$build" "$@")
 

@@ -7,6 +7,11 @@ build=$1
 shift
 "$build/tests/zvdemo-devices" "$@"
 echo
+if [ -x "$build/tools/nvdxfind" ]; then
+    echo "The same network as nvdxfind, the terminal tool, sees it (nvdxfind --json for scripts):"
+    "$build/tools/nvdxfind" --quiet 1500 || true
+    echo
+fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "Opening the Zuvo Device Setup Wizard; close it to end the demo."
     "$build/wizard/zvcfgwiz" || true
