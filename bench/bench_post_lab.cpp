@@ -57,7 +57,8 @@ size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 // itself libcurl keeps the socket for the next request, and the device
 // closes it under the next body. With fromScratch the handle is reset and
 // set up again for every line, which forgets the Digest nonce, so every
-// line first fetches a 401 challenge (what the device connection does).
+// line first fetches a 401 challenge: the cost of a client that does not
+// keep its login between requests.
 bool CurlLoop(const std::vector<std::string>& lines, bool quiet = false,
               bool fromScratch = false) {
     CURL* curl = curl_easy_init();
@@ -119,18 +120,26 @@ bool ConnectionLoop(CDeviceData& device, const std::vector<std::string>& lines) 
     return true;
 }
 
-// Web requests the sim journalled since `from`, and how many of them it
-// refused with 401 (the round trips that only fetch an auth challenge).
-void CountRequests(const zvlab::CLab& lab, int sim, size_t& from, int& total, int& refused) {
+// Web requests the sim journalled since `from`, how many of them it refused
+// with 401 (the round trips that only fetch an auth challenge), and how
+// many it let in on Digest: both loops must log in the same way for the
+// comparison to be fair.
+struct CRequestCount {
+    int total = 0, refused = 0, digest = 0;
+};
+CRequestCount CountRequests(const zvlab::CLab& lab, int sim, size_t& from) {
     const std::vector<nlohmann::json> journal = lab.Journal(sim);
-    total = refused = 0;
+    CRequestCount n;
     for (size_t i = from; i < journal.size(); ++i) {
         if (journal[i].value("http", false)) {
-            ++total;
-            refused += journal[i].value("status", 0) == 401;
+            ++n.total;
+            n.refused += journal[i].value("status", 0) == 401;
+            n.digest += journal[i].value("status", 0) == 200 && journal[i].contains("auth") &&
+                        journal[i]["auth"] == "digest";
         }
     }
     from = journal.size();
+    return n;
 }
 
 }  // namespace
@@ -185,19 +194,18 @@ int main() {
     }
     bool ok = ConnectionLoop(device, lines) && CurlLoop(lines);  // warm both paths
     size_t journalAt = 0;
-    int total = 0, refused = 0;
-    CountRequests(lab, sim, journalAt, total, refused);
+    CountRequests(lab, sim, journalAt);
 
     // Rounds alternate, so that a slow spell of the machine hits both.
     std::vector<double> measured, baseline, scratch;
-    int measuredRequests = 0, measuredRefused = 0, baseRequests = 0, baseRefused = 0;
+    CRequestCount measuredCount, baseCount;
     for (int round = 0; round < ROUNDS && ok; ++round) {
         baseline.push_back(zvbench::Median(1, [&] { ok = CurlLoop(lines) && ok; }));
-        CountRequests(lab, sim, journalAt, baseRequests, baseRefused);
+        baseCount = CountRequests(lab, sim, journalAt);
         measured.push_back(zvbench::Median(1, [&] { ok = ConnectionLoop(device, lines) && ok; }));
-        CountRequests(lab, sim, journalAt, measuredRequests, measuredRefused);
+        measuredCount = CountRequests(lab, sim, journalAt);
         scratch.push_back(zvbench::Median(1, [&] { ok = CurlLoop(lines, false, true) && ok; }));
-        CountRequests(lab, sim, journalAt, total, refused);
+        CountRequests(lab, sim, journalAt);
     }
     if (!ok) {
         std::fprintf(stderr, "bench_post_lab: a post failed\n%s", lab.SimStderr(sim).c_str());
@@ -214,14 +222,25 @@ int main() {
     const double base = baseline[baseline.size() / 2];
     const bool met = zvbench::Report("post 500-line script", value, base, GOAL);
     zvbench::Report("post one line", value / LINES, base / LINES, GOAL);
-    // What stands in the way: the same loop, made to forget the nonce.
+    // The spread tells a slow spell of the machine from a slow path.
+    zvbench::Figure("  connection, fastest round", measured.front() * 1000, "ms");
+    zvbench::Figure("  connection, slowest round", measured.back() * 1000, "ms");
+    zvbench::Figure("  bare libcurl, fastest round", baseline.front() * 1000, "ms");
+    zvbench::Figure("  bare libcurl, slowest round", baseline.back() * 1000, "ms");
+    // What keeping the login saves: the same loop, made to forget the nonce.
     const double fromScratch = scratch[scratch.size() / 2];
     zvbench::Figure("  libcurl reset per line, 500 lines", fromScratch * 1000, "ms");
     zvbench::Figure("  that against the baseline", fromScratch / base, "x");
     zvbench::Figure("  connection against that", value / fromScratch, "x");
-    zvbench::Figure("requests per script, connection", measuredRequests, "requests");
-    zvbench::Figure("  of them 401 challenges", measuredRefused, "requests");
-    zvbench::Figure("requests per script, bare libcurl", baseRequests, "requests");
-    zvbench::Figure("  of them 401 challenges", baseRefused, "requests");
+    zvbench::Figure("requests per script, connection", measuredCount.total, "requests");
+    zvbench::Figure("  of them 401 challenges", measuredCount.refused, "requests");
+    zvbench::Figure("  let in on Digest", measuredCount.digest, "requests");
+    zvbench::Figure("requests per script, bare libcurl", baseCount.total, "requests");
+    zvbench::Figure("  of them 401 challenges", baseCount.refused, "requests");
+    zvbench::Figure("  let in on Digest", baseCount.digest, "requests");
+    if (measuredCount.digest != LINES || baseCount.digest != LINES) {
+        std::fprintf(stderr, "bench_post_lab: the loops did not both log in with Digest\n");
+        return 1;
+    }
     return met ? 0 : 1;
 }

@@ -3,8 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "util/StringTable.h"
 
@@ -106,6 +110,56 @@ struct HeaderListDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
+// The proxy settings libcurl reads from the environment for each request.
+std::string ProxyEnvironment() {
+    std::string settings;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        const char* value = std::getenv(name);
+        settings += value != nullptr ? value : "";
+        settings += '\0';
+    }
+    return settings;
+}
+
+// Scheme, host and port of a parsed URL; empty when libcurl cannot say.
+std::string Origin(CURLU* url) {
+    std::string origin;
+    for (const auto& [part, flags] :
+         {std::pair{CURLUPART_SCHEME, 0u}, std::pair{CURLUPART_HOST, 0u},
+          std::pair{CURLUPART_PORT, unsigned{CURLU_DEFAULT_PORT}}}) {
+        char* text = nullptr;
+        if (curl_url_get(url, part, &text, flags) != CURLUE_OK) {
+            return {};
+        }
+        origin += text;
+        origin += '\0';
+        curl_free(text);
+    }
+    return origin;
+}
+
+// The status code of a status line ("HTTP/1.0 401 Unauthorized"), 0 when
+// there is none.
+uint32_t StatusOfLine(const char* line, size_t length) {
+    const char* end = line + length;
+    const char* p = static_cast<const char*>(std::memchr(line, ' ', length));
+    if (p == nullptr || end - p < 4) {
+        return 0;
+    }
+    uint32_t code = 0;
+    for (int i = 1; i <= 3; ++i) {
+        if (p[i] < '0' || p[i] > '9') {
+            return 0;
+        }
+        code = code * 10 + static_cast<uint32_t>(p[i] - '0');
+    }
+    return code;
+}
+
+std::mutex g_defaultTimingMutex;
+CHttpTiming g_defaultTiming;
+
 }  // namespace
 
 bool CHttpClient::GlobalInit() {
@@ -115,7 +169,17 @@ bool CHttpClient::GlobalInit() {
     return result == CURLE_OK;
 }
 
-CHttpClient::CHttpClient() : m_errorDetail(new char[CURL_ERROR_SIZE]) {
+void CHttpClient::SetDefaultTiming(const CHttpTiming& timing) {
+    std::lock_guard<std::mutex> lock(g_defaultTimingMutex);
+    g_defaultTiming = timing;
+}
+
+CHttpTiming CHttpClient::DefaultTiming() {
+    std::lock_guard<std::mutex> lock(g_defaultTimingMutex);
+    return g_defaultTiming;
+}
+
+CHttpClient::CHttpClient() : m_errorDetail(new char[CURL_ERROR_SIZE]), m_timing(DefaultTiming()) {
     m_errorDetail[0] = '\0';
 }
 
@@ -127,8 +191,8 @@ CHttpClient::~CHttpClient() {
 }
 
 void CHttpClient::SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total) {
-    m_connectTimeout = connect;
-    m_totalTimeout = total;
+    m_timing.connect = connect;
+    m_timing.total = total;
 }
 
 void CHttpClient::FreeReply() {
@@ -150,7 +214,33 @@ bool CHttpClient::OpenInternet() {
         m_nLastError = CurlError(CURLE_FAILED_INIT);
         return false;
     }
+    m_session.clear();
     return true;
+}
+
+// Another server, other credentials or another proxy: nothing of the login
+// state kept for the last one may be offered to this one.
+void CHttpClient::StartSession(const std::string& key) {
+    if (key.empty() || key != m_session) {
+        curl_easy_reset(static_cast<CURL*>(m_hInternet));
+        m_session = key;
+    }
+}
+
+// Drops what pointed into this request (its URL, headers and body, which
+// are gone when Request returns) and its credentials. The login state that
+// libcurl keeps beside them stays for the next request of the session.
+void CHttpClient::ForgetRequest() {
+    CURL* curl = static_cast<CURL*>(m_hInternet);
+    curl_easy_setopt(curl, CURLOPT_CURLU, static_cast<CURLU*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    for (CURLoption option :
+         {CURLOPT_USERNAME, CURLOPT_PASSWORD, CURLOPT_PROXYUSERNAME, CURLOPT_PROXYPASSWORD}) {
+        curl_easy_setopt(curl, option, static_cast<const char*>(nullptr));
+    }
 }
 
 // One buffer for the reply now arriving, sized from its Content-Length.
@@ -188,14 +278,51 @@ size_t CHttpClient::OnBody(char* data, size_t size, size_t count, void* self) {
     return static_cast<CHttpClient*>(self)->TakeBody(data, size * count);
 }
 
-size_t CHttpClient::OnHeader(char* data, size_t size, size_t count, void* self) {
-    const size_t length = size * count;
+// Returning short ends the transfer, as for the body.
+size_t CHttpClient::TakeHeader(const char* data, size_t length) {
+    if (length > MAX_HEADER_BYTES - m_nHeaderBytes) {
+        m_bHeaderCut = true;
+        return 0;
+    }
+    m_nHeaderBytes += static_cast<uint32_t>(length);
     // A status line starts another response (after an authentication
     // challenge, say): only the last response's body is kept.
     if (length >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
-        static_cast<CHttpClient*>(self)->FreeReply();
+        FreeReply();
+        const uint32_t status = StatusOfLine(data, length);
+        if ((status == 401 || status == 407) && ++m_nChallenges > MAX_CHALLENGES_PER_REQUEST) {
+            m_bChallengeCut = true;
+            m_nCutStatus = status;
+            return 0;
+        }
     }
     return length;
+}
+
+// Whether anything went over the wire within the stall time.
+bool CHttpClient::KeepsMoving(uint64_t bytesMoved) {
+    const auto now = std::chrono::steady_clock::now();
+    bytesMoved += m_nHeaderBytes;
+    if (bytesMoved != m_nBytesMoved) {
+        m_nBytesMoved = bytesMoved;
+        m_lastMove = now;
+    } else if (m_timing.stall.count() > 0 && now - m_lastMove >= m_timing.stall) {
+        m_bStalled = true;
+        return false;
+    }
+    return true;
+}
+
+struct CHttpClientProgress {
+    static int On(void* self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
+        return static_cast<CHttpClient*>(self)->KeepsMoving(static_cast<uint64_t>(downNow + upNow))
+                   ? 0
+                   : 1;
+    }
+};
+
+size_t CHttpClient::OnHeader(char* data, size_t size, size_t count, void* self) {
+    return static_cast<CHttpClient*>(self)->TakeHeader(data, size * count);
 }
 
 int CHttpClient::ConfigureRequest(void* parsedUrl, int verb, const void* body, size_t bodyLength,
@@ -215,16 +342,26 @@ int CHttpClient::ConfigureRequest(void* parsedUrl, int verb, const void* body, s
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    // One connection per request, closed when it is over.
+    set(CURLOPT_FORBID_REUSE, 1L);
     set(CURLOPT_USERAGENT, USER_AGENT);
-    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeout.count()));
-    set(CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalTimeout.count()));
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timing.connect.count()));
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(m_timing.total.count()));
+    // Not one byte either way in the stall time: the server has stopped
+    // talking. libcurl's own low-speed check averages over several seconds,
+    // which blurs a short stall time.
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &CHttpClientProgress::On);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
     set(CURLOPT_HEADERFUNCTION, &CHttpClient::OnHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
     set(CURLOPT_WRITEFUNCTION, &CHttpClient::OnBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));
     set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headers));
 
+    // The verb's own option last, as each of them undoes the others.
     if (verb == VERB_POST) {
+        set(CURLOPT_NOBODY, 0L);
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body != nullptr ? bodyLength : 0));
         set(CURLOPT_POSTFIELDS, body != nullptr ? static_cast<const char*>(body) : "");
@@ -254,6 +391,14 @@ bool CHttpClient::Request(const std::string& url, int verb, const void* body, si
     m_nStatusCode = 200;
     m_nUrlError = CURLUE_OK;
     m_errorDetail[0] = '\0';
+    m_nHeaderBytes = 0;
+    m_nChallenges = 0;
+    m_bHeaderCut = false;
+    m_bChallengeCut = false;
+    m_nCutStatus = 0;
+    m_nBytesMoved = 0;
+    m_lastMove = std::chrono::steady_clock::now();
+    m_bStalled = false;
 
     UrlHandle parsed(curl_url());
     if (!parsed) {
@@ -286,9 +431,12 @@ bool CHttpClient::Request(const std::string& url, int verb, const void* body, si
         }
     }
 
-    // Each request starts from libcurl's defaults, so nothing of an earlier
-    // one (credentials least of all) carries over.
-    curl_easy_reset(curl);
+    std::string session = Origin(parsed.get());
+    if (!session.empty()) {
+        session += userName + '\0' + (userName.empty() ? std::string() : password) + '\0' +
+                   ProxyEnvironment();
+    }
+    StartSession(session);
     CURLcode result = static_cast<CURLcode>(
         ConfigureRequest(parsed.get(), verb, body, bodyLength, userName, password, headers.get()));
     if (result == CURLE_OK) {
@@ -297,7 +445,27 @@ bool CHttpClient::Request(const std::string& url, int verb, const void* body, si
         // announced length: the device did answer, so its status and what
         // came of the body stand.
         const bool cut = result == CURLE_WRITE_ERROR && m_bReplyCut;
-        if (result == CURLE_OK || cut || result == CURLE_PARTIAL_FILE) {
+        if (result == CURLE_WRITE_ERROR && m_bChallengeCut) {
+            // Challenged again and again: a refused login, with no body.
+            FreeReply();
+            m_pReply.reset(new (std::nothrow) char[1]);
+            if (m_pReply) {
+                m_pReply[0] = '\0';
+                m_nReplySize = 1;
+            }
+            m_nStatusCode = m_nCutStatus;
+        } else if (result == CURLE_ABORTED_BY_CALLBACK && m_bStalled) {
+            m_nLastError = CurlError(CURLE_OPERATION_TIMEDOUT);
+            std::snprintf(m_errorDetail.get(), CURL_ERROR_SIZE,
+                          "Operation too slow: nothing received for %lld milliseconds",
+                          static_cast<long long>(m_timing.stall.count()));
+            FreeReply();
+        } else if (result == CURLE_WRITE_ERROR && m_bHeaderCut) {
+            m_nLastError = CurlError(CURLE_WEIRD_SERVER_REPLY);
+            std::snprintf(m_errorDetail.get(), CURL_ERROR_SIZE,
+                          "reply headers longer than %u bytes", MAX_HEADER_BYTES);
+            FreeReply();
+        } else if (result == CURLE_OK || cut || result == CURLE_PARTIAL_FILE) {
             if (!m_pReply && !AllocateReply()) {
                 m_nLastError = CurlError(CURLE_OUT_OF_MEMORY);
             } else {
@@ -316,9 +484,11 @@ bool CHttpClient::Request(const std::string& url, int verb, const void* body, si
     } else {
         m_nLastError = CurlError(result);
     }
-    // Drop the request's options (its URL, body and credentials) at once;
-    // the handle keeps only its connection cache.
-    curl_easy_reset(curl);
+    if (m_nLastError != 0 || m_bChallengeCut) {
+        // A half-done exchange may have left libcurl's login state anywhere.
+        m_session.clear();
+    }
+    ForgetRequest();
     return !HasFailed();
 }
 

@@ -6,6 +6,11 @@
 //
 // Built on libcurl. One easy handle stands for the Internet handle: opened
 // by the first request, reused by every later one, closed by the destructor.
+// The handle also keeps what it learned about logging in (a Digest nonce,
+// the scheme the server picked) for as long as the requests go to the same
+// server with the same credentials through the same proxy settings; anything
+// else starts from a clean handle. Every request still gets a connection of
+// its own.
 // A client belongs to one thread at a time; two threads must not share one.
 #pragma once
 
@@ -14,6 +19,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// How long one request may take. A request ends with a time-out error when
+// the connection is not up within connect, when the whole exchange takes
+// longer than total, or when nothing at all arrives for stall (a server
+// that sends its headers and then falls silent).
+struct CHttpTiming {
+    std::chrono::milliseconds connect{15000};
+    std::chrono::milliseconds total{60000};
+    std::chrono::milliseconds stall{30000};
+};
 
 // Network error codes kept in the client:
 //   0                           no error
@@ -35,13 +50,21 @@ public:
 
     // Body bytes kept when the reply names no Content-Length.
     static constexpr uint32_t DEFAULT_REPLY_LIMIT = 5120;
-    // Never more than this, whatever Content-Length claims: a device's
-    // answer to one command is small, and a bogus length must not make us
-    // allocate gigabytes.
-    static constexpr uint32_t MAX_REPLY_LIMIT = 1024 * 1024;
-
-    static constexpr std::chrono::milliseconds DEFAULT_CONNECT_TIMEOUT{15000};
-    static constexpr std::chrono::milliseconds DEFAULT_TOTAL_TIMEOUT{60000};
+    // Never more than this, whatever Content-Length claims. A device answers
+    // one command or RCI request with a few kilobytes at most; 4 MiB leaves
+    // room for a full settings dump of the largest device many times over,
+    // is nothing for the PC, and a bogus length cannot make us allocate
+    // gigabytes. The rest of a longer body is not read at all.
+    static constexpr uint32_t MAX_REPLY_LIMIT = 4 * 1024 * 1024;
+    // Reply headers of one request, all responses counted (a server that
+    // never ends its header block, or sends "100 Continue" forever).
+    static constexpr uint32_t MAX_HEADER_BYTES = 256 * 1024;
+    // Authentication challenges (401 or 407) one request answers before it
+    // gives up and reports the last of them. A login takes one challenge, a
+    // stale Digest nonce one more, a proxy login in front of the device one
+    // or two more; a server that challenges for ever is cut off here, and
+    // the caller sees a refused login (the login dialog's business).
+    static constexpr int MAX_CHALLENGES_PER_REQUEST = 4;
 
     // libcurl's process-wide set-up. Call it once at program start, before
     // any thread runs; Request calls it too (only the first call does the
@@ -88,7 +111,18 @@ public:
 
     // Limits of every later request; the defaults keep a silent device from
     // holding the save worker for longer than a minute.
+    void SetTiming(const CHttpTiming& timing) { m_timing = timing; }
+    const CHttpTiming& GetTiming() const { return m_timing; }
     void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+
+    // What a newly constructed client starts with. Tests of code that makes
+    // its own clients (the save run) shorten it; the program never does.
+    static void SetDefaultTiming(const CHttpTiming& timing);
+    static CHttpTiming DefaultTiming();
+
+    // Whether the last request stopped on one of the limits above.
+    bool IsHeaderCut() const { return m_bHeaderCut; }
+    bool IsChallengeCut() const { return m_bChallengeCut; }
 
     // An absolute URL from its parts; the path is escaped where needed and
     // port 0 stands for the scheme's default. False when the parts do not
@@ -98,6 +132,11 @@ public:
 
 private:
     bool OpenInternet();
+    void StartSession(const std::string& key);
+    void ForgetRequest();
+    size_t TakeHeader(const char* data, size_t length);
+    bool KeepsMoving(uint64_t bytesMoved);
+    friend struct CHttpClientProgress;  // libcurl's progress callback, in libcurl's types
     int ConfigureRequest(void* parsedUrl, int verb, const void* body, size_t bodyLength,
                          const std::string& userName, const std::string& password, void* headers);
     void FreeReply();
@@ -117,9 +156,21 @@ private:
     uint32_t m_nReplyLimit = 0;
     uint32_t m_nReplyCount = 0;
     bool m_bReplyCut = false;
+    uint32_t m_nHeaderBytes = 0;
+    int m_nChallenges = 0;
+    bool m_bHeaderCut = false;
+    bool m_bChallengeCut = false;
+    uint32_t m_nCutStatus = 0;   // the challenge's status when it was cut off
+    uint64_t m_nBytesMoved = 0;  // both ways, headers too
+    std::chrono::steady_clock::time_point m_lastMove;
+    bool m_bStalled = false;
+
+    // Server, credentials and proxy settings whose login state the handle
+    // holds; empty while it holds none. The device record keeps the same
+    // credentials for the whole run anyway.
+    std::string m_session;
 
     int m_nUrlError = 0;                    // libcurl's URL error behind HTTP_ERROR_INVALID_URL
     std::unique_ptr<char[]> m_errorDetail;  // libcurl's error buffer
-    std::chrono::milliseconds m_connectTimeout = DEFAULT_CONNECT_TIMEOUT;
-    std::chrono::milliseconds m_totalTimeout = DEFAULT_TOTAL_TIMEOUT;
+    CHttpTiming m_timing;
 };

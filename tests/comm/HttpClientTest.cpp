@@ -286,7 +286,7 @@ TEST(HttpClientTest, KeepsTheBodyUpToItsAnnouncedLength) {
 // runs in a child whose address space has little room to spare, so such an
 // allocation would fail there.
 TEST(HttpClientTest, HugeContentLengthDoesNotAllocateIt) {
-    const std::string mib(1536 * 1024, 'y');
+    const std::string mib(CHttpClient::MAX_REPLY_LIMIT + 512 * 1024, 'y');
     struct Case {
         const char* name;
         std::string body;
@@ -481,15 +481,9 @@ TEST(HttpClientTest, EmptyUserNameSendsNoCredentials) {
     }
 }
 
-TEST(HttpClientTest, AnswersBasicAndDigestChallenges) {
-    const std::string basic = "Basic " + Base64(std::string(USER) + ":" + PASSWORD);
-    CWebServer basicServer([&](const httplib::Request& request, httplib::Response& response) {
-        Challenge(request, response, "Basic realm=\"zuvo\"",
-                  [&](const std::string& value) { return value == basic; });
-    });
-
-    const std::string nonce = "5e1c0ffee";
-    CWebServer digestServer([&](const httplib::Request& request, httplib::Response& response) {
+// A device that wants Digest with the given nonce and checks the answer.
+CWebServer::Handler DigestDevice(const std::string& nonce) {
+    return [nonce](const httplib::Request& request, httplib::Response& response) {
         const std::string challenge =
             "Digest realm=\"zuvo\", nonce=\"" + nonce + "\", qop=\"auth\", algorithm=MD5";
         Challenge(request, response, challenge.c_str(), [&](const std::string& value) {
@@ -501,7 +495,16 @@ TEST(HttpClientTest, AnswersBasicAndDigestChallenges) {
                    f["response"] == Md5Hex(ha1 + ":" + nonce + ":" + f["nc"] + ":" + f["cnonce"] +
                                            ":" + f["qop"] + ":" + ha2);
         });
+    };
+}
+
+TEST(HttpClientTest, AnswersBasicAndDigestChallenges) {
+    const std::string basic = "Basic " + Base64(std::string(USER) + ":" + PASSWORD);
+    CWebServer basicServer([&](const httplib::Request& request, httplib::Response& response) {
+        Challenge(request, response, "Basic realm=\"zuvo\"",
+                  [&](const std::string& value) { return value == basic; });
     });
+    CWebServer digestServer(DigestDevice("5e1c0ffee"));
 
     for (CWebServer* server : {&basicServer, &digestServer}) {
         CHttpClient http;
@@ -513,6 +516,51 @@ TEST(HttpClientTest, AnswersBasicAndDigestChallenges) {
         EXPECT_FALSE(Post(http, server->Port(), "x", USER, "wrong"));
         EXPECT_EQ(http.GetStatusCode(), 401u);
         EXPECT_EQ(Text(http), std::string("denied") + '\0');
+    }
+}
+
+// The login learned from a device's challenge serves the next posts to it,
+// so a script does not draw a 401 per line. Another device, other
+// credentials or none start with a clean handle: nothing computed for one
+// login is offered to another.
+TEST(HttpClientTest, LoginStateServesTheSameDeviceAndCredentialsOnly) {
+    CWebServer a(DigestDevice("a-nonce"));
+    CWebServer b(DigestDevice("b-nonce"));
+    struct Step {
+        CWebServer* server;
+        const char* user;
+        const char* password;
+        bool ok;
+        size_t requests;    // that the step makes
+        bool answersFirst;  // its first request carries an Authorization
+    } steps[] = {
+        {&a, USER, PASSWORD, true, 2, false},
+        {&a, USER, PASSWORD, true, 1, true},
+        {&a, USER, PASSWORD, true, 1, true},
+        {&b, USER, PASSWORD, true, 2, false},
+        {&a, USER, PASSWORD, true, 2, false},
+        {&a, USER, "wrong", false, 2, false},
+        {&a, USER, PASSWORD, true, 2, false},
+        {&a, "", "", false, 1, false},
+        {&a, USER, PASSWORD, true, 2, false},
+        {&a, "other", PASSWORD, false, 2, false},
+    };
+    CHttpClient http;
+    size_t seenA = 0, seenB = 0;
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(++index));
+        EXPECT_EQ(Post(http, step.server->Port(), "set x=1\n", step.user, step.password), step.ok)
+            << http.GetStatusCode();
+        size_t& seenBefore = step.server == &a ? seenA : seenB;
+        const auto seen = step.server->Seen();
+        ASSERT_EQ(seen.size() - seenBefore, step.requests);
+        EXPECT_EQ(seen[seenBefore].headers.count("Authorization") != 0, step.answersFirst);
+        for (size_t i = seenBefore; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].version, "HTTP/1.0");
+            EXPECT_EQ(seen[i].body, "set x=1\n");
+        }
+        seenBefore = seen.size();
     }
 }
 

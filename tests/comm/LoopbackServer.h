@@ -26,6 +26,7 @@ namespace {
 struct CSeenRequest {
     std::string method, path, body;
     httplib::Headers headers;
+    std::string version;
 };
 
 // A web server on loopback that logs each request it handles.
@@ -37,7 +38,8 @@ public:
         auto logged = [this](const httplib::Request& request, httplib::Response& response) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                m_seen.push_back({request.method, request.path, request.body, request.headers});
+                m_seen.push_back(
+                    {request.method, request.path, request.body, request.headers, request.version});
             }
             m_handler(request, response);
         };
