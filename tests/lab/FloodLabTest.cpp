@@ -26,6 +26,7 @@
 namespace {
 
 using json = nlohmann::json;
+using zvlab::WaitFor;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -76,17 +77,6 @@ std::vector<NVDX_DEVICE_INFO> FetchAll(NVDX_HANDLE h) {
     const int n = NVDXGetSearchResults(h, records.data(), static_cast<unsigned>(records.size()));
     records.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return records;
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 // Resident memory of this process.

@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/SaveWorkflow.h"
+#include "config/DeviceData.h"
+#include "devices/DeviceLocator.h"
+#include "devices/MacAddress.h"
 #include "tests/lab/Lab.h"
 
 namespace zvlab {
@@ -42,6 +49,45 @@ inline CSaveTiming FastSaveTiming() {
     t.discovery.pollIntervalMs = 50;
     t.discovery.findPauseMs = 200;
     return t;
+}
+
+// The device as the discovery page hands it over, from its own answer;
+// null when it does not answer.
+inline std::unique_ptr<CDeviceData> PickedDevice(const char* mac,
+                                                 const CDiscoveryTiming& timing) {
+    CDeviceLocator locator(timing);
+    auto record = locator.LookupDevice(CMacAddress(std::string_view(mac)));
+    if (!record) {
+        return nullptr;
+    }
+    record->m_pLocator = nullptr;
+    auto device = std::make_unique<CDeviceData>(record->GetPortCount());
+    device->m_strProductName = record->m_productName;
+    device->m_network.LoadFromDiscovery(*record);
+    return device;
+}
+
+// The lines of a simulator's journal for requests of one type.
+inline std::vector<nlohmann::json> Requests(const CLab& lab, int sim, int type) {
+    std::vector<nlohmann::json> lines;
+    for (const nlohmann::json& line : lab.Journal(sim)) {
+        if (line.value("type", 0) == type) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// Polls done until it holds; false once limit has passed.
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 // Segment "lan" with the host at 10.1.0.1/24.

@@ -24,6 +24,8 @@
 namespace {
 
 using json = nlohmann::json;
+using zvlab::Requests;
+using zvlab::WaitFor;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -87,28 +89,6 @@ std::string MacText(const unsigned char* mac) {
     std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2],
                   mac[3], mac[4], mac[5]);
     return text;
-}
-
-// Request lines of the sim's journal of one type.
-std::vector<json> Requests(const zvlab::CLab& lab, int sim, int type) {
-    std::vector<json> lines;
-    for (const json& line : lab.Journal(sim)) {
-        if (line.value("type", 0) == type) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 class NvdxLab : public zvlab::CLabTest {

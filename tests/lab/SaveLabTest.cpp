@@ -59,16 +59,8 @@ protected:
 
     // The device as the discovery page would hand it over.
     std::unique_ptr<CDeviceData> Picked(const char* mac) {
-        CDeviceLocator locator(Fast().discovery);
-        auto record = locator.LookupDevice(CMacAddress(mac));
-        EXPECT_NE(nullptr, record) << mac;
-        if (!record) {
-            return nullptr;
-        }
-        record->m_pLocator = nullptr;
-        auto device = std::make_unique<CDeviceData>(record->GetPortCount());
-        device->m_strProductName = record->m_productName;
-        device->m_network.LoadFromDiscovery(*record);
+        auto device = zvlab::PickedDevice(mac, Fast().discovery);
+        EXPECT_NE(nullptr, device) << mac;
         return device;
     }
 

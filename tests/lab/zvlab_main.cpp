@@ -49,7 +49,7 @@ const char* const USAGE =
     "could not be set up, 126 when COMMAND could not run, 127 when not found.\n"
     "\n"
     "Example:\n"
-    "  zvlab --sim tests/lab/demo-devices.json -- build/tests/lab/nvdx-demo-list\n";
+    "  zvlab --sim tests/lab/demo-devices.json -- build/tools/nvdxfind\n";
 
 struct COptions {
     std::vector<std::string> hosts;

@@ -173,16 +173,8 @@ private:
 
     // The device as the discovery page leaves it, from its own answer.
     CDeviceData* Pick(const char* mac) {
-        CDeviceLocator locator(ShortTiming());
-        auto record = locator.LookupDevice(CMacAddress(std::string_view(mac)));
-        if (!record) {
-            return nullptr;
-        }
-        record->m_pLocator = nullptr;
-        auto device = std::make_unique<CDeviceData>(record->GetPortCount());
-        device->m_strProductName = record->m_productName;
-        device->m_network.LoadFromDiscovery(*record);
-        return m_h->AddDevice(std::move(device));
+        auto device = zvlab::PickedDevice(mac, ShortTiming());
+        return device ? m_h->AddDevice(std::move(device)) : nullptr;
     }
     bool Activate(QWidget* window) {
         window->show();

@@ -88,16 +88,8 @@ private:
     }
     // The device as the discovery page leaves it, in the run's device list.
     CDeviceData* Picked() {
-        CDeviceLocator locator(Fast().discovery);
-        auto record = locator.LookupDevice(CMacAddress(std::string_view(MAC)));
-        if (!record) {
-            return nullptr;
-        }
-        record->m_pLocator = nullptr;
-        auto device = std::make_unique<CDeviceData>(record->GetPortCount());
-        device->m_strProductName = record->m_productName;
-        device->m_network.LoadFromDiscovery(*record);
-        return m_h->AddDevice(std::move(device));
+        auto device = zvlab::PickedDevice(MAC, Fast().discovery);
+        return device ? m_h->AddDevice(std::move(device)) : nullptr;
     }
     static void Static(CDeviceData& d, CIpAddress ip) {
         d.m_network.m_bDhcp = 0;

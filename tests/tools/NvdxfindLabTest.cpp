@@ -17,6 +17,7 @@
 namespace {
 
 using json = nlohmann::json;
+using zvlab::Requests;
 using zvtools::RunOnTerminal;
 using zvtools::RunTool;
 using namespace std::chrono_literals;
@@ -41,16 +42,6 @@ json Device(const char* mac, const char* ip, json extra = json::object()) {
 std::vector<std::string> Fast(std::vector<std::string> args) {
     args.insert(args.begin(), {"--quiet", "700", "--total", "10000"});
     return args;
-}
-
-std::vector<json> Requests(const zvlab::CLab& lab, int sim, int type) {
-    std::vector<json> lines;
-    for (const json& line : lab.Journal(sim)) {
-        if (line.value("type", 0) == type) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
 }
 
 json Show(const char* mac) {
