@@ -5,6 +5,7 @@
 #include "wizard/WizardSheet.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -92,6 +93,29 @@ bool CHtmlDescriptionCtrl::NavigateResource(const QString& name) {
     }
     Navigate(ResourceUrl(name));
     return true;
+}
+
+QVariant CHtmlDescriptionCtrl::loadResource(int type, const QUrl& name) {
+    // The pages name the 1x picture; Qt only looks for "@2x" beside names
+    // that are file paths, and these are relative to a qrc page.
+    if (type == QTextDocument::ImageResource && devicePixelRatioF() > 1.0) {
+        const QUrl url = source().resolved(name);
+        QString path;
+        if (url.scheme() == QLatin1String("qrc")) {
+            path = QLatin1Char(':') + url.path();
+        } else if (url.isLocalFile()) {
+            path = url.toLocalFile();
+        }
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        if (dot > path.lastIndexOf(QLatin1Char('/')) + 1) {
+            QImage image;
+            if (image.load(path.left(dot) + QStringLiteral("@2x") + path.mid(dot))) {
+                image.setDevicePixelRatio(2.0);
+                return image;
+            }
+        }
+    }
+    return QTextBrowser::loadResource(type, name);
 }
 
 void CHtmlDescriptionCtrl::OnAppLink(const QString& command) {

@@ -29,6 +29,11 @@ public:
 signals:
     void appLink(const QString& command);
 
+protected:
+    // On screens of more than one device pixel per pixel a picture comes from
+    // its "NAME@2x" file beside it, where there is one, at the pages' size.
+    QVariant loadResource(int type, const QUrl& name) override;
+
 private:
     void OnAnchorClicked(const QUrl& url);
     void OnHighlighted(const QUrl& url);

@@ -6,15 +6,20 @@
 #include "wizard/WizardPage.h"
 #include "wizard/WizardSheet.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFile>
 #include <QFrame>
 #include <QHash>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -47,6 +52,26 @@ bool Contains(const QImage& image, QRgb color) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if ((image.pixel(x, y) | 0xFF000000u) == (color | 0xFF000000u)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether the picture lies somewhere in the area, pixel for pixel.
+bool ShowsExactly(const QImage& shown, const QImage& picture, const QRect& area) {
+    const QImage a = shown.convertToFormat(QImage::Format_RGB32);
+    const QImage b = picture.convertToFormat(QImage::Format_RGB32);
+    for (int top = area.top(); top + b.height() <= area.bottom() + 1; ++top) {
+        for (int left = area.left(); left + b.width() <= area.right() + 1; ++left) {
+            bool same = true;
+            for (int y = 0; y < b.height() && same; ++y) {
+                const QRgb* row = reinterpret_cast<const QRgb*>(a.constScanLine(top + y)) + left;
+                const QRgb* want = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+                same = std::equal(want, want + b.width(), row);
+            }
+            if (same) {
                 return true;
             }
         }
@@ -119,6 +144,95 @@ private slots:
         QVERIFY(!picture.isNull());
         QVERIFY(Contains(shown, MainColor(picture)));
         QVERIFY(!m_html->document()->find(QStringLiteral("More...")).isNull());
+    }
+
+    // On a screen of two device pixels per pixel the page's picture is its
+    // "@2x" file, drawn pixel for pixel into the same 360x120 place. Run on
+    // a plain screen, it checks the 1x picture and runs itself again at
+    // QT_SCALE_FACTOR=2.
+    void picturesFollowThePixelDensity() {
+        const qreal ratio = m_html->devicePixelRatioF();
+        if (ratio != 1.0 && ratio != 2.0) {
+            QSKIP("pictures are compared at 1 and 2 device pixels per pixel");
+        }
+        QVERIFY(m_html->NavigateResource(QStringLiteral("comvia.htm")));
+        const QImage shown = m_html->grab().toImage();
+        QCOMPARE(shown.width(), qRound(m_html->width() * ratio));
+
+        // The picture in the document, as the page names it.
+        QTextDocument* doc = m_html->document();
+        int position = -1;
+        QTextImageFormat format;
+        for (QTextBlock block = doc->begin(); block.isValid() && position < 0; block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().isImageFormat()) {
+                    position = it.fragment().position();
+                    format = it.fragment().charFormat().toImageFormat();
+                    break;
+                }
+            }
+        }
+        QVERIFY(position >= 0);
+        QCOMPARE(format.name(), QStringLiteral("comvia.gif"));
+        const QSizeF laidOut = doc->documentLayout()
+                                   ->handlerForObject(QTextFormat::ImageObject)
+                                   ->intrinsicSize(doc, position, format);
+        QCOMPARE(laidOut, QSizeF(360, 120));
+
+        const QString file = ratio > 1.0 ? QStringLiteral(":/scenarios/comvia@2x.gif")
+                                         : QStringLiteral(":/scenarios/comvia.gif");
+        const QImage expected(file);
+        QCOMPARE(expected.size(), QSize(360, 120) * ratio);
+        const QImage loaded =
+            doc->resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+        QCOMPARE(loaded.size(), expected.size());
+        QCOMPARE(loaded.devicePixelRatio(), ratio);
+
+        // Where the layout put it, a few pixels either way for the centring.
+        QTextCursor before(doc);
+        before.setPosition(position);
+        const QRect line = m_html->cursorRect(before);
+        const QRect area = QRect(qRound((line.left() - 2) * ratio), qRound((line.top() - 2) * ratio),
+                                 qRound((360 + 4) * ratio), qRound((line.height() + 4) * ratio))
+                               .intersected(shown.rect());
+        QVERIFY2(ShowsExactly(shown, expected, area), qPrintable(file));
+        if (ratio > 1.0) {
+            // Not the small one enlarged.
+            const QImage enlarged = QImage(QStringLiteral(":/scenarios/comvia.gif"))
+                                        .scaled(expected.size(), Qt::IgnoreAspectRatio,
+                                                Qt::SmoothTransformation);
+            QVERIFY(!ShowsExactly(shown, enlarged, area));
+        }
+
+        // A picture without a "@2x" file beside it still shows, at its size.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::copy(QStringLiteral(":/scenarios/modem.gif"), dir.filePath("only.gif")));
+        QFile page(dir.filePath("page.htm"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html><body><img src=\"only.gif\"></body></html>");
+        page.close();
+        m_html->Navigate(QUrl::fromLocalFile(page.fileName()));
+        const QImage only =
+            m_html->document()->resource(QTextDocument::ImageResource, QUrl("only.gif")).value<QImage>();
+        QCOMPARE(only.size(), QSize(360, 120));
+        QCOMPARE(only.devicePixelRatio(), 1.0);
+
+        if (ratio == 1.0 && !qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+            QProcess dense;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+            dense.setProcessEnvironment(env);
+            dense.setProcessChannelMode(QProcess::MergedChannels);
+            dense.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(QTest::currentTestFunction())});
+            QVERIFY(dense.waitForFinished(60000));
+            const QByteArray out = dense.readAll();
+            QVERIFY2(dense.exitStatus() == QProcess::NormalExit && dense.exitCode() == 0,
+                     out.constData());
+            QVERIFY2(out.contains("PASS   : CHtmlDescriptionCtrlTest::picturesFollowThePixelDensity()"),
+                     out.constData());
+        }
     }
 
     void namesAreLookedUpInTheirOwnCase() {

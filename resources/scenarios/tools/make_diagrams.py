@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Draws the scenario pictures of the description pages (NAME.gif).
 
-Run it from anywhere after changing a picture; it rewrites all 21 GIF files
-beside the pages. The build does not run it: the GIF files are committed.
+Run it from anywhere after changing a picture; it rewrites all 21 pictures
+beside the pages, each twice: NAME.gif at 360x120 for the pages and
+NAME@2x.gif at 720x240, drawn at that size, for screens of twice the pixel
+density. The build does not run it: the GIF files are committed.
 
     /usr/bin/python3 resources/scenarios/tools/make_diagrams.py [--out DIR]
 
@@ -19,6 +21,7 @@ from PIL import Image, ImageDraw, ImageFont
 
 W, H = 360, 120
 SS = 4  # shapes are drawn this much larger and reduced, for smooth edges
+SCALES = {"": 1, "@2x": 2}  # file name suffix: pixels per picture pixel
 COLOURS = 64
 
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
@@ -60,36 +63,39 @@ def font(size, bold=False):
 
 
 class Canvas:
-    """Shapes and text in picture pixels (floats allowed), drawn SS times larger."""
+    """Shapes and text in picture pixels (floats allowed), drawn scale * SS
+    times larger and reduced by SS: scale 2 gives twice the pixels, each
+    drawn, not enlarged from the small picture."""
 
-    def __init__(self):
-        self.img = Image.new("RGB", (W * SS, H * SS), WHITE)
+    def __init__(self, scale=1):
+        self.k = scale * SS
+        self.img = Image.new("RGB", (W * self.k, H * self.k), WHITE)
         self.d = ImageDraw.Draw(self.img)
         self.texts = []
 
-    @staticmethod
-    def _p(points):
-        return [(round(x * SS), round(y * SS)) for x, y in points]
+    def _p(self, points):
+        return [(round(x * self.k), round(y * self.k)) for x, y in points]
 
-    @staticmethod
-    def _box(x0, y0, x1, y1):
-        return [round(x0 * SS), round(y0 * SS), round(x1 * SS) - 1, round(y1 * SS) - 1]
+    def _box(self, x0, y0, x1, y1):
+        k = self.k
+        return [round(x0 * k), round(y0 * k), round(x1 * k) - 1, round(y1 * k) - 1]
 
     def rect(self, x0, y0, x1, y1, fill=None, outline=None, width=1.0, radius=0):
-        self.d.rounded_rectangle(self._box(x0, y0, x1, y1), radius=round(radius * SS),
+        self.d.rounded_rectangle(self._box(x0, y0, x1, y1), radius=round(radius * self.k),
                                  fill=fill, outline=outline,
-                                 width=max(1, round(width * SS)) if outline else 0)
+                                 width=max(1, round(width * self.k)) if outline else 0)
 
     def vgradient(self, x0, y0, x1, y1, top, bottom):
-        a, b = round(y0 * SS), round(y1 * SS)
+        k = self.k
+        a, b = round(y0 * k), round(y1 * k)
         for y in range(a, b):
             t = (y - a) / max(1, b - a - 1)
             c = tuple(round(top[i] + (bottom[i] - top[i]) * t) for i in range(3))
-            self.d.line([(round(x0 * SS), y), (round(x1 * SS) - 1, y)], fill=c)
+            self.d.line([(round(x0 * k), y), (round(x1 * k) - 1, y)], fill=c)
 
     def ellipse(self, x0, y0, x1, y1, fill=None, outline=None, width=1.0):
         self.d.ellipse(self._box(x0, y0, x1, y1), fill=fill, outline=outline,
-                       width=max(1, round(width * SS)) if outline else 0)
+                       width=max(1, round(width * self.k)) if outline else 0)
 
     def polygon(self, points, fill=None, outline=None, width=1.0):
         self.d.polygon(self._p(points), fill=fill)
@@ -98,7 +104,7 @@ class Canvas:
             self.line(pts, outline, width)
 
     def line(self, points, colour, width=1.0):
-        self.d.line(self._p(points), fill=colour, width=max(1, round(width * SS)), joint="curve")
+        self.d.line(self._p(points), fill=colour, width=max(1, round(width * self.k)), joint="curve")
 
     def dashed(self, x0, y, x1, colour, width=1.5, dash=4, gap=3):
         x = x0
@@ -113,11 +119,11 @@ class Canvas:
         # Text last, so that it stays on top of every shape; drawn large and
         # reduced with the shapes, which keeps the letter spacing even.
         for x, y, s, size, bold, colour, anchor in self.texts:
-            f = font(size * SS, bold)
-            xy = (round(x * SS), round(y * SS))
+            f = font(size * self.k, bold)
+            xy = (round(x * self.k), round(y * self.k))
             if "\n" in s:
                 self.d.multiline_text(xy, s, font=f, fill=colour, anchor=anchor,
-                                      align="center", spacing=SS)
+                                      align="center", spacing=self.k)
             else:
                 self.d.text(xy, s, font=f, fill=colour, anchor=anchor)
         small = self.img.reduce(SS)
@@ -543,11 +549,12 @@ def main():
             sys.exit(f"missing font {f} (install fonts-dejavu-core)")
     names = args.names or list(PICTURES)
     for name in names:
-        c = Canvas()
-        PICTURES[name](c)
-        path = os.path.join(args.out, name + ".gif")
-        c.finish().save(path, optimize=False)
-        print(path)
+        for suffix, scale in SCALES.items():
+            c = Canvas(scale)
+            PICTURES[name](c)
+            path = os.path.join(args.out, name + suffix + ".gif")
+            c.finish().save(path, optimize=False)
+            print(path)
 
 
 if __name__ == "__main__":
