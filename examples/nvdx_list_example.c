@@ -2,15 +2,15 @@
  * The shortest whole use of the NVDX library: open a handle, search
  * synchronously, fetch the records, print them, close the handle.
  *
- * Build against the installed library:
- *   cc -std=c11 nvdx_list_example.c -lnvdx
+ * Build against the installed library (package libnvdx-dev):
+ *   cc -std=c11 nvdx_list_example.c $(pkg-config --cflags --libs nvdx)
  *
  * It multicasts on every local interface: run it only where that is welcome.
  */
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "discovery/nvdx.h"
+#include <nvdx.h>
 
 /* Device texts are untrusted: keep a terminal safe from escape sequences. */
 static void PrintText(const char* text, size_t size) {
