@@ -233,8 +233,16 @@ TEST_F(FloodLab, SearchesBuriedInJunkFindEveryDeviceAndKeepNothingElse) {
         "%ld KiB after both (+%ld KiB)\n",
         rssBefore, rssAfterAsync, rssAfter, rssAfter - rssBefore);
     RecordProperty("rss_growth_kib", std::to_string(rssAfter - rssBefore));
-    // Two floods of 100 100 datagrams; the queue holds 100 records of about 2 KiB.
-    EXPECT_LT(rssAfter - rssBefore, 2 * 1024);
+    // Two floods of 100 100 datagrams; the queue holds 100 records of about
+    // 2 KiB. AddressSanitizer keeps freed blocks in quarantine for a while,
+    // so there the bound only tells a kept record per junk datagram (about
+    // 200 MiB) from none.
+#if defined(__SANITIZE_ADDRESS__)
+    const long boundKiB = 32 * 1024;
+#else
+    const long boundKiB = 2 * 1024;
+#endif
+    EXPECT_LT(rssAfter - rssBefore, boundKiB);
 
     // The simulator really sent the floods: one line per discovery request.
     int floods = 0;
