@@ -27,6 +27,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -215,11 +217,19 @@ private:
         QVERIFY2(focus && window->isAncestorOf(focus) && TakesTab(focus),
                  qPrintable(QStringLiteral("focus on ") + Key(focus)));
 
+        // Fields a screen reader names alike cannot be told apart.
+        std::map<QString, QString> fields;
         for (QWidget* w : window->findChildren<QWidget*>()) {
             if (w->isVisible() && w->focusPolicy() != Qt::NoFocus) {
                 QVERIFY2(!AccessibleName(w).isEmpty(),
                          qPrintable(QStringLiteral("no name: ") + Key(w) + QLatin1Char(' ') +
                                     QLatin1String(w->metaObject()->className())));
+                if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                    qobject_cast<QAbstractItemView*>(w)) {
+                    const auto [at, added] = fields.emplace(AccessibleName(w), Key(w));
+                    QVERIFY2(added, qPrintable(QStringLiteral("same name: ") + Key(w) +
+                                               QLatin1Char(' ') + at->second));
+                }
             }
         }
 
