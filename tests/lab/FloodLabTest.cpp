@@ -234,10 +234,10 @@ TEST_F(FloodLab, SearchesBuriedInJunkFindEveryDeviceAndKeepNothingElse) {
         rssBefore, rssAfterAsync, rssAfter, rssAfter - rssBefore);
     RecordProperty("rss_growth_kib", std::to_string(rssAfter - rssBefore));
     // Two floods of 100 100 datagrams; the queue holds 100 records of about
-    // 2 KiB. AddressSanitizer keeps freed blocks in quarantine for a while,
-    // so there the bound only tells a kept record per junk datagram (about
-    // 200 MiB) from none.
-#if defined(__SANITIZE_ADDRESS__)
+    // 2 KiB. The sanitizers keep freed blocks aside for a while and add
+    // shadow memory, so there the bound only tells a kept record per junk
+    // datagram (about 200 MiB) from none.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const long boundKiB = 32 * 1024;
 #else
     const long boundKiB = 2 * 1024;
