@@ -175,6 +175,8 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
             m.commandError = static_cast<uint8_t>(GetInt(v, at, 0, 255));
         } else if (key == "junk") {
             m.junk = static_cast<int>(GetInt(v, at, 0, SIM_MAX_JUNK));
+        } else if (key == "junkPerMs") {
+            m.junkPerMs = static_cast<int>(GetInt(v, at, 0, SIM_MAX_JUNK));
         } else if (key == "junkTypes") {
             if (!v.is_array())
                 Fail(at, "expected a list of request types, got " + Quoted(v));
@@ -199,7 +201,7 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
         } else {
             UnknownKey(where, key,
                        "magic, invalidField, silent, replyDelayMs, truncate, truncateBytes, "
-                       "ignore, commandError, junk, junkTypes, http401, http500, httpSilent, "
+                       "ignore, commandError, junk, junkTypes, junkPerMs, http401, http500, httpSilent, "
                        "httpCloseMidReply, httpContentLength, httpNoContentLength");
         }
     }
@@ -417,6 +419,7 @@ const std::map<std::string, Kind>& OptionKinds() {
         {"misbehave.commandError", Kind::Int},
         {"misbehave.junk", Kind::Int},
         {"misbehave.junkTypes", Kind::IntList},
+        {"misbehave.junkPerMs", Kind::Int},
         {"misbehave.http401", Kind::Bool},
         {"misbehave.http500", Kind::Bool},
         {"misbehave.httpSilent", Kind::Bool},

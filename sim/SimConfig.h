@@ -34,6 +34,7 @@ struct CSimMisbehave {
     // spoilt in another way), for the request types in junkTypes or all.
     int junk = 0;
     std::set<int> junkTypes;
+    int junkPerMs = 0;  // junk sent at most this many a millisecond; 0: at once
     // The web server's faults.
     bool http401 = false;                         // refuses every request with 401
     bool http500 = false;                         // answers authenticated requests with 500

@@ -270,7 +270,9 @@ JSON file (every key optional except a device's "mac"; defaults in brackets):
   header fragment, no MAC, noise), in that order over and over; the request
   itself is still obeyed; junkTypes = the request types that get junk (all
   when not given), e.g. [3, 5, 7, 9, 11] for a device that is found but
-  garbles every command reply. Web server: http401 = every request
+  garbles every command reply; junkPerMs = at most this many junk
+  datagrams a millisecond (all at once when not given). Web server:
+  http401 = every request
   gets 401; http500 = authenticated requests get 500; httpSilent = accepts
   connections and never answers; httpCloseMidReply = announces the whole
   reply, sends half of it and closes; httpContentLength = announces this

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 namespace zvsim {
 
@@ -236,6 +238,7 @@ void CSimResponder::OnDatagram(const uint8_t* data, size_t size, const sockaddr_
             const CSimMisbehave& bad = h.device->Config().misbehave;
             if (bad.junk > 0 && (bad.junkTypes.empty() || bad.junkTypes.count(req.type) != 0)) {
                 send.junk = bad.junk;
+                send.junkPerMs = bad.junkPerMs;
                 send.junkType = h.outcome.reply->type;
                 entry.junk += bad.junk;
             } else {
@@ -326,11 +329,24 @@ void CSimResponder::SendNow(const CSend& send) {
         SendDatagram(send, send.datagram, source);
         return;
     }
+    // A paced flood waits for its next millisecond on the stop descriptor,
+    // so that a signal still ends it at once.
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < send.junk; ++i) {
-        if (i % 4096 == 4095 && m_stopFd >= 0) {
+        int waitMs = 0;
+        if (send.junkPerMs > 0 && i > 0 && i % send.junkPerMs == 0) {
+            const auto due = start + std::chrono::milliseconds(i / send.junkPerMs);
+            waitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(
+                                          due - std::chrono::steady_clock::now())
+                                          .count());
+            waitMs = std::max(waitMs, 0);
+        }
+        if ((waitMs > 0 || i % 4096 == 4095) && m_stopFd >= 0) {
             pollfd stop{m_stopFd, POLLIN, 0};
-            if (poll(&stop, 1, 0) > 0)
+            if (poll(&stop, 1, waitMs) > 0)
                 return;  // the loop sees the signal next and ends
+        } else if (waitMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
         }
         SendDatagram(
             send,

@@ -61,6 +61,7 @@ private:
         // A flood in place of the reply: this many junk datagrams of the
         // datagram's type, made as they leave.
         int junk = 0;
+        int junkPerMs = 0;
         uint16_t junkType = 0;
         // The device's address when the reply was made; a delayed reply
         // looks it up again when it leaves (hasNet false).

@@ -32,6 +32,9 @@ using namespace std::chrono_literals;
 
 constexpr int GOOD = 100;
 constexpr int JUNK_PER_SENDER = 1000;  // 100 senders: 100 000 junk datagrams per search
+// 50 000 junk datagrams a second: a flood, yet one that a receiver slowed
+// down by a sanitizer or a busy machine still drains before its buffer is full.
+constexpr int JUNK_PER_MS = 50;
 constexpr const char* SHARED = "10.1.0.250/24";
 
 std::string Mac(int group, int i) {
@@ -146,7 +149,8 @@ protected:
                                {"product", "Termora KX 8"},
                                {"ip", ip},
                                {"mask", "255.255.0.0"}});
-            devices.push_back({{"mac", Mac(0x20, i)}, {"misbehave", {{"junk", JUNK_PER_SENDER}}}});
+            devices.push_back({{"mac", Mac(0x20, i)},
+                               {"misbehave", {{"junk", JUNK_PER_SENDER}, {"junkPerMs", JUNK_PER_MS}}}});
             good.insert(Mac(0x10, i));
         }
         const int sim =

@@ -177,7 +177,7 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
         "password=se\\,cret,dhcp=no,rebootSeconds=1.5,countries=840:124,omit=productName:ports,"
         "wireless.ssid=lab,misbehave.replyDelayMs=200,misbehave.silent=true,http=off,httpPort=81,"
         "misbehave.httpNoContentLength=100000,misbehave.httpSilent=true,misbehave.junk=500,"
-        "misbehave.junkTypes=3:5",
+        "misbehave.junkTypes=3:5,misbehave.junkPerMs=40",
         1, d, error))
         << error;
     EXPECT_EQ("00:40:9D:00:00:01", FormatMac(d.mac));
@@ -198,6 +198,7 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
     EXPECT_TRUE(d.misbehave.httpSilent);
     EXPECT_EQ(500, d.misbehave.junk);
     EXPECT_EQ((std::set<int>{3, 5}), d.misbehave.junkTypes);
+    EXPECT_EQ(40, d.misbehave.junkPerMs);
 
     CSimDeviceConfig w;
     ASSERT_TRUE(ParseDeviceOption("mac=00:40:9D:00:00:02,wireless=true", 2, w, error)) << error;
@@ -380,6 +381,7 @@ TEST(SimOptions, HelpDocumentsEveryOptionAndTheJsonKeys) {
                              "factory-reset",
                              "junk",
                              "junkTypes",
+                             "junkPerMs",
                              "Exit status",
                              "refusing to run outside the lab"}) {
         EXPECT_NE(std::string::npos, help.find(word)) << word;
