@@ -18,6 +18,7 @@ const int IDS_DEVICE_WORD = 12;
 const int IDS_STEP_DISCOVER = 5070;
 const int IDS_STEP_CONFIGURE = 5071;
 const int IDS_STEP_SAVE = 5072;
+const int kVisibleSteps = 3;  // the frame's fourth step is never shown
 
 const int IDC_LOGO = 1011;
 const int IDC_TITLE = 1002;
@@ -151,6 +152,12 @@ void CWizardPage::UpdateStepIcons() {
             palette.setColor(QPalette::WindowText,
                              m_nStep <= k ? kStepLabelCurrent : kStepLabelPassed);
             label->setPalette(palette);
+            // What the colours and icons say, for those who cannot see them.
+            const QString state = k < m_nStep    ? QObject::tr("done")
+                                  : k == m_nStep ? QObject::tr("current step")
+                                                 : QObject::tr("to come");
+            label->setAccessibleDescription(
+                QObject::tr("Step %1 of %2, %3").arg(k).arg(kVisibleSteps).arg(state));
         }
     }
     if (m_pWidget) {

@@ -72,6 +72,11 @@ private slots:
             QCOMPARE(icon->Dib().Image(), expected);
             // Passed steps grey, the current one and those to come white.
             QCOMPARE(LabelColor(k), k < step ? QColor(0xE0, 0xE0, 0xE0) : QColor(Qt::white));
+            if (k <= 3) {
+                const char* state = k < step ? "done" : (k == step ? "current step" : "to come");
+                QCOMPARE(Page()->GetDlgItem(1012 + k)->accessibleDescription(),
+                         QStringLiteral("Step %1 of 3, %2").arg(k).arg(QLatin1String(state)));
+            }
         }
         // The fourth step is never shown.
         QVERIFY(!Page()->GetDlgItem(1024)->isVisible());
