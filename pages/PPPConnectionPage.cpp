@@ -5,7 +5,6 @@
 #include "pages/IncomingPPPDialog.h"
 #include "pages/OutgoingPPPDialog.h"
 #include "pages/SortMarks.h"
-#include "platform/Process.h"
 #include "util/StringTable.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/IpAddressEdit.h"
@@ -66,8 +65,6 @@ const int IDC_USERNAME = 1133;
 
 const std::array<int, 3> COLUMN_WIDTHS = {94, 140, 106};
 
-const int IMAGE_SIZE = 16;
-
 QString Text(int id) {
     return QString::fromStdString(LoadString(id));
 }
@@ -123,14 +120,6 @@ private:
     CPPPConnectionData* m_pAccount;
 };
 
-QPixmap Scaled(const QImage& image, qreal ratio) {
-    const int size = qRound(IMAGE_SIZE * ratio);
-    QPixmap pixmap = QPixmap::fromImage(
-        image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
-
 // "&Phone Number:" names the field "Phone Number" in a warning.
 QString FieldName(const QWidget* dialog, const QWidget* edit) {
     for (const QLabel* label : dialog->findChildren<QLabel*>()) {
@@ -161,9 +150,7 @@ bool CPPPConnectionPage::IsIncoming() const {
 }
 
 bool CPPPConnectionPage::HeaderDrawsSortMarks() const {
-    // 5 is Windows 2000 or XP; only XP draws the marks, and the minor version
-    // is not to be had, so 5 takes the older way.
-    return GetWindowsMajorVersion() > 5;
+    return SystemHeaderDrawsSortMarks();
 }
 
 void CPPPConnectionPage::DoDataExchange(bool bSaveAndValidate) {
@@ -178,10 +165,7 @@ void CPPPConnectionPage::DoDataExchange(bool bSaveAndValidate) {
 }
 
 void CPPPConnectionPage::LoadImages(qreal pixelRatio) {
-    CDib row;
-    if (row.LoadPicture(QStringLiteral("icon141"), pixelRatio)) {
-        m_imgRows = QIcon(Scaled(row.Image(), pixelRatio));
-    }
+    m_imgRows = LoadRowIcon(pixelRatio);
     m_imgSortArrows = LoadSortArrows(pixelRatio);
 }
 
@@ -198,7 +182,7 @@ bool CPPPConnectionPage::OnInitDialog() {
             IDS_COLUMN_USERNAME, incoming ? IDS_COLUMN_REMOTE_ADDRESS : IDS_COLUMN_CLIENT_ADDRESS,
             incoming ? IDS_COLUMN_AUTHENTICATION : IDS_COLUMN_PHONE_NUMBER};
         list->clear();
-        list->setIconSize(QSize(IMAGE_SIZE, IMAGE_SIZE));
+        list->setIconSize(QSize(LIST_IMAGE_SIZE, LIST_IMAGE_SIZE));
         list->setColumnCount(static_cast<int>(titles.size()));
         for (int column = 0; column < list->columnCount(); ++column) {
             list->headerItem()->setText(column, Text(titles[static_cast<size_t>(column)]));

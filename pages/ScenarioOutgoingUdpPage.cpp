@@ -3,7 +3,6 @@
 #include "config/DeviceData.h"
 #include "config/ScriptText.h"
 #include "pages/SortMarks.h"
-#include "platform/Process.h"
 #include "util/StringTable.h"
 #include "wizard/FilterEdit.h"
 #include "wizard/IpAddressEdit.h"
@@ -43,7 +42,6 @@ const std::array<int, 3> COLUMN_TITLES = {IDS_COLUMN_DESCRIPTION, IDS_COLUMN_DES
                                           IDS_COLUMN_PORT};
 const std::array<int, 3> COLUMN_WIDTHS = {94, 160, 86};
 
-const int IMAGE_SIZE = 16;
 const int MAX_UDP_PORT = 65535;
 
 QString Text(int id) {
@@ -91,22 +89,12 @@ bool SameDestination(const CDestinationData& a, const CDestinationData& b) {
            a.m_nPort == b.m_nPort;
 }
 
-QPixmap Scaled(const QImage& image, qreal ratio) {
-    const int size = qRound(IMAGE_SIZE * ratio);
-    QPixmap pixmap = QPixmap::fromImage(
-        image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
-
 }  // namespace
 
 CScenarioOutgoingUdpPage::CScenarioOutgoingUdpPage() : CWizardPage(IDD) {}
 
 bool CScenarioOutgoingUdpPage::HeaderDrawsSortMarks() const {
-    // 5 is Windows 2000 or XP; only XP draws the marks, and the minor version
-    // is not to be had, so 5 takes the older way.
-    return GetWindowsMajorVersion() > 5;
+    return SystemHeaderDrawsSortMarks();
 }
 
 void CScenarioOutgoingUdpPage::DoDataExchange(bool bSaveAndValidate) {
@@ -122,10 +110,7 @@ void CScenarioOutgoingUdpPage::DoDataExchange(bool bSaveAndValidate) {
 }
 
 void CScenarioOutgoingUdpPage::LoadImages(qreal pixelRatio) {
-    CDib row;
-    if (row.LoadPicture(QStringLiteral("icon141"), pixelRatio)) {
-        m_imgRows = QIcon(Scaled(row.Image(), pixelRatio));
-    }
+    m_imgRows = LoadRowIcon(pixelRatio);
     m_imgSortArrows = LoadSortArrows(pixelRatio);
 }
 
@@ -146,7 +131,7 @@ bool CScenarioOutgoingUdpPage::OnInitDialog() {
             LoadImages(list->devicePixelRatioF());
         }
         list->clear();
-        list->setIconSize(QSize(IMAGE_SIZE, IMAGE_SIZE));
+        list->setIconSize(QSize(LIST_IMAGE_SIZE, LIST_IMAGE_SIZE));
         list->setColumnCount(static_cast<int>(COLUMN_TITLES.size()));
         for (int column = 0; column < list->columnCount(); ++column) {
             list->headerItem()->setText(column, Text(COLUMN_TITLES[static_cast<size_t>(column)]));

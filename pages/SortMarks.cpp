@@ -1,5 +1,6 @@
 #include "pages/SortMarks.h"
 
+#include "platform/Process.h"
 #include "wizard/DibStatic.h"
 
 #include <QBitmap>
@@ -14,6 +15,24 @@ const size_t ARROW_DESCENDING = 0;
 const size_t ARROW_ASCENDING = 1;
 
 }  // namespace
+
+QIcon LoadRowIcon(qreal pixelRatio) {
+    CDib row;
+    if (!row.LoadPicture(QStringLiteral("icon141"), pixelRatio)) {
+        return QIcon();
+    }
+    const int size = qRound(LIST_IMAGE_SIZE * pixelRatio);
+    QPixmap pixmap = QPixmap::fromImage(
+        row.Image().scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(pixelRatio);
+    return QIcon(pixmap);
+}
+
+bool SystemHeaderDrawsSortMarks() {
+    // 5 is Windows 2000 or XP; only XP draws the marks, and the minor version
+    // is not to be had, so 5 takes the older way.
+    return GetWindowsMajorVersion() > 5;
+}
 
 std::vector<QIcon> LoadSortArrows(qreal pixelRatio) {
     std::vector<QIcon> icons(2);

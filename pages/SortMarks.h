@@ -1,5 +1,6 @@
-// The sort marks of the pages' report lists: the header's own indicator on
-// newer systems, else the arrow pictures of bitmap 169 beside the caption.
+// The pictures of the pages' report lists: the row icon, and the sort marks
+// (the header's own indicator on newer systems, else the arrow pictures of
+// bitmap 169 beside the caption).
 #pragma once
 
 #include <QIcon>
@@ -7,6 +8,13 @@
 #include <vector>
 
 class QTreeWidget;
+
+// The lists' icon size and their row icon (icon 141) at it.
+const int LIST_IMAGE_SIZE = 16;
+QIcon LoadRowIcon(qreal pixelRatio);
+
+// Whether this system's header draws the sort marks itself.
+bool SystemHeaderDrawsSortMarks();
 
 // Bitmap 169 cut into its two 16-pixel arrows: 0 descending, 1 ascending.
 std::vector<QIcon> LoadSortArrows(qreal pixelRatio);
