@@ -3,26 +3,23 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "tests/comm/HostileServer.h"
 #include "tests/comm/LoopbackServer.h"
 #include <openssl/evp.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -57,105 +54,30 @@ class CRawServer {
 public:
     static constexpr const char* SILENT = nullptr;
 
-    explicit CRawServer(const char* reply, size_t replyLength = std::string::npos) {
-        if (reply != SILENT) {
-            m_reply.assign(reply, replyLength == std::string::npos ? strlen(reply) : replyLength);
-            m_silent = false;
-        }
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = Loopback(0);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(m_listen, 8), 0);
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Run(); });
-    }
+    explicit CRawServer(const char* reply, size_t replyLength = std::string::npos)
+        : m_server(Answer(reply, replyLength)) {}
     explicit CRawServer(const std::string& reply) : CRawServer(reply.data(), reply.size()) {}
 
-    ~CRawServer() {
-        m_stop = true;
-        m_thread.join();
-        close(m_listen);
-    }
-
-    int Port() const { return m_port; }
+    int Port() const { return m_server.Port(); }
     std::string Received() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_received;
+        std::string all;
+        for (const std::string& request : m_server.Requests()) {
+            all += request;
+        }
+        return all;
     }
-    int Connections() const { return m_connections; }
+    int Connections() const { return m_server.Connections(); }
 
 private:
-    // Waits for fd to become readable; false once the server stops.
-    bool WaitReadable(int fd) {
-        while (!m_stop) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0) {
-                return true;
-            }
+    static CHostileServer::Behaviour Answer(const char* reply, size_t length) {
+        if (reply == SILENT) {
+            return [](CHostileConnection& c) { c.Stall(); };
         }
-        return false;
+        std::string bytes(reply, length == std::string::npos ? strlen(reply) : length);
+        return [bytes](CHostileConnection& c) { c.Send(bytes); };
     }
 
-    void Run() {
-        while (WaitReadable(m_listen)) {
-            const int fd = accept(m_listen, nullptr, nullptr);
-            if (fd < 0) {
-                continue;
-            }
-            ++m_connections;
-            ReadRequest(fd);
-            if (m_silent) {
-                while (WaitReadable(fd)) {
-                    char sink[256];
-                    if (recv(fd, sink, sizeof sink, 0) <= 0) {
-                        break;
-                    }
-                }
-            } else {
-                send(fd, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
-                shutdown(fd, SHUT_WR);
-            }
-            close(fd);
-        }
-    }
-
-    // The head, then as many body bytes as its Content-Length names.
-    void ReadRequest(int fd) {
-        std::string request;
-        size_t wanted = std::string::npos;
-        while (request.size() < wanted && WaitReadable(fd)) {
-            char chunk[4096];
-            const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0) {
-                break;
-            }
-            request.append(chunk, static_cast<size_t>(n));
-            const size_t headEnd = request.find("\r\n\r\n");
-            if (wanted == std::string::npos && headEnd != std::string::npos) {
-                std::string head = request.substr(0, headEnd);
-                for (char& c : head) {
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                }
-                const size_t field = head.find("\r\ncontent-length:");
-                wanted = headEnd + 4 +
-                         (field == std::string::npos ? 0 : std::stoul(head.substr(field + 17)));
-            }
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_received += request;
-    }
-
-    std::string m_reply;
-    bool m_silent = true;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::mutex m_mutex;
-    std::string m_received;
-    std::thread m_thread;
+    CHostileServer m_server;
 };
 
 
