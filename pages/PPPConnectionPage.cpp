@@ -440,12 +440,7 @@ void CPPPConnectionPage::ShowSortMark() {
 
 void CPPPConnectionPage::SortItems() {
     if (m_listConnections) {
-        m_listConnections->sortItems(m_nSortColumn,
-                                     m_bSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-        if (!HeaderDrawsSortMarks()) {
-            // sortItems puts Qt's own mark back; the arrow pictures stand for it here.
-            m_listConnections->header()->setSortIndicatorShown(false);
-        }
+        SortList(m_listConnections, m_nSortColumn, m_bSortDescending != 0, HeaderDrawsSortMarks());
     }
 }
 

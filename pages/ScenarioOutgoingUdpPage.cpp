@@ -384,8 +384,7 @@ void CScenarioOutgoingUdpPage::ShowSortMark() {
 
 void CScenarioOutgoingUdpPage::SortItems() {
     if (m_listDestinations) {
-        m_listDestinations->sortItems(m_nSortColumn,
-                                      m_bSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        SortList(m_listDestinations, m_nSortColumn, m_bSortDescending != 0, HeaderDrawsSortMarks());
     }
 }
 

@@ -65,6 +65,13 @@ void ClickSortColumn(QTreeWidget* list, int column, int& sortColumn, int& descen
     descending = 0;
 }
 
+void SortList(QTreeWidget* list, int sortColumn, bool descending, bool headerDrawsMarks) {
+    list->sortItems(sortColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (!headerDrawsMarks) {
+        list->header()->setSortIndicatorShown(false);
+    }
+}
+
 void ShowSortMark(QTreeWidget* list, int sortColumn, bool descending, bool headerDrawsMarks,
                   const std::vector<QIcon>& arrows) {
     QHeaderView* header = list->header();

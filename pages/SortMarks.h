@@ -24,5 +24,9 @@ std::vector<QIcon> LoadSortArrows(qreal pixelRatio);
 void ClickSortColumn(QTreeWidget* list, int column, int& sortColumn, int& descending,
                      bool headerDrawsMarks);
 
+// Sorts the rows by the column; where the arrow pictures stand for the
+// header's mark, Qt's own mark (which sorting turns on) stays off.
+void SortList(QTreeWidget* list, int sortColumn, bool descending, bool headerDrawsMarks);
+
 void ShowSortMark(QTreeWidget* list, int sortColumn, bool descending, bool headerDrawsMarks,
                   const std::vector<QIcon>& arrows);
