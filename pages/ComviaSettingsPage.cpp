@@ -58,9 +58,8 @@ bool CComviaSettingsPage::OnInitDialog() {
     }
     FillPortList();
     if (m_hInfoIcon.IsEmpty()) {
-        const QIcon info = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
-        const qreal ratio = m_iconInfo ? m_iconInfo->devicePixelRatioF() : 1.0;
-        m_hInfoIcon.Attach(info.pixmap(QSize(32, 32), ratio).toImage());
+        m_hInfoIcon.LoadStandardIcon(QStyle::SP_MessageBoxInformation,
+                                     m_iconInfo ? m_iconInfo->devicePixelRatioF() : 1.0);
     }
     if (m_iconInfo) {
         m_iconInfo->SetDib(m_hInfoIcon);

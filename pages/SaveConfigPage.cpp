@@ -73,9 +73,8 @@ QString Shown(const std::string& text) {
 }
 
 CDib StandardIcon(QStyle::StandardPixmap which) {
-    const QIcon icon = QApplication::style()->standardIcon(which);
     CDib dib;
-    dib.Attach(icon.pixmap(QSize(32, 32), 2.0).toImage());
+    dib.LoadStandardIcon(which, 2.0);
     return dib;
 }
 

@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QApplication>
 
 namespace {
 
@@ -63,6 +64,11 @@ bool CDib::LoadPicture(const QString& name, qreal pixelRatio) {
     }
     image.setDevicePixelRatio(pixelRatio);
     return Attach(image);
+}
+
+bool CDib::LoadStandardIcon(QStyle::StandardPixmap which, qreal pixelRatio) {
+    const QIcon icon = QApplication::style()->standardIcon(which);
+    return Attach(icon.pixmap(QSize(32, 32), pixelRatio).toImage());
 }
 
 bool CDib::Attach(const QImage& image) {

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QStyle>
 #include <QWidget>
 
 class QPainter;
@@ -19,6 +20,8 @@ public:
     // One of the program's pictures by name ("bitmap129", "icon141"), drawn
     // at the screen's pixel ratio so that it stays sharp on HiDPI screens.
     bool LoadPicture(const QString& name, qreal pixelRatio = 0);
+    // The style's standard icon (information, warning...) at 32x32 points.
+    bool LoadStandardIcon(QStyle::StandardPixmap which, qreal pixelRatio);
     static QString PicturePath(const QString& name);
     // Takes the image; copies share its pixels. A null image empties it.
     bool Attach(const QImage& image);
