@@ -72,9 +72,7 @@ bool CComviaSettingsPage::OnInitDialog() {
 bool CComviaSettingsPage::OnSetActive() {
     CWizardPage::OnSetActive();
     SetStep(2);
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     FormatItemWithProductName(IDC_SUBTITLE);
     return true;
 }

@@ -105,9 +105,7 @@ bool CConfigSummaryPage::OnSetActive() {
     if (CWizardSheet* sheet = GetSheet()) {
         sheet->DisableSkipButton();
     }
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     if (m_linkSave) {
         m_linkSave->SetText(QString::fromStdString(LoadString(IDS_CLICK_HERE)));
         m_linkSave->SetNotifyParent(true);

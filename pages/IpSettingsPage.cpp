@@ -159,9 +159,7 @@ bool CIpSettingsPage::OnSetActive() {
     CWizardPage::OnSetActive();
     SetStep(2);
     FormatItemWithProductName(IDC_SUBTITLE);
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     // The sheet puts the focus on the first control once this returns, so
     // the address field takes it from there afterwards.
     QTimer::singleShot(0, Widget(), [page = QPointer<CIpSettingsPage>(this)] {

@@ -245,9 +245,7 @@ bool CPPPConnectionPage::OnInitDialog() {
 bool CPPPConnectionPage::OnSetActive() {
     CWizardPage::OnSetActive();
     SetStep(2);
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
 
     if (m_listConnections) {
         m_listConnections->clear();

@@ -148,9 +148,7 @@ bool CPortSelectionPage::OnSetActive() {
             list->SelectRow(first);
         }
     }
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     UpdateButtons();
     PostFocusList();
     return true;

@@ -94,9 +94,7 @@ bool CPortSettingsPage::OnInitDialog() {
 bool CPortSettingsPage::OnSetActive() {
     CWizardPage::OnSetActive();
     SetStep(2);
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     FormatItemWithProductName(IDC_SUBTITLE);
     return true;
 }

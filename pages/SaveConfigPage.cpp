@@ -127,9 +127,7 @@ bool CSaveConfigPage::OnInitDialog() {
         m_iconInformation = StandardIcon(QStyle::SP_MessageBoxInformation);
         m_iconError = StandardIcon(QStyle::SP_MessageBoxCritical);
     }
-    if (QWidget* title = GetDlgItem(IDC_RESULT_TITLE)) {
-        title->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_RESULT_TITLE);
     // Product names and device replies are shown as they are, never as markup.
     for (int id : {IDC_TITLE, IDC_HEADER, IDC_BODY, IDC_BOTTOM_LINE, IDC_STATUS, IDC_RESULT_TITLE,
                    IDC_RESULT_MESSAGE}) {
@@ -186,9 +184,7 @@ bool CSaveConfigPage::OnSetActive() {
     const std::string product = device ? device->m_strProductName : std::string();
 
     FormatItemWithDeviceWord(IDC_BOTTOM_LINE);
-    if (QWidget* bottom = GetDlgItem(IDC_BOTTOM_LINE)) {
-        bottom->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_BOTTOM_LINE);
     m_strHeaderTitle = Text(IDS_SAVE_TITLE);
     if (m_nScenario == SCENARIO_SERIAL_BRIDGE) {
         m_strHeader = Text(IDS_SAVING_HEADER_BRIDGE);

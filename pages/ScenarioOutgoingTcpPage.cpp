@@ -206,9 +206,7 @@ bool CScenarioOutgoingTcpPage::OnInitDialog() {
 bool CScenarioOutgoingTcpPage::OnSetActive() {
     CWizardPage::OnSetActive();
     SetStep(2);
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     return true;
 }
 

@@ -193,9 +193,7 @@ bool CScenarioOutgoingUdpPage::OnInitDialog() {
 bool CScenarioOutgoingUdpPage::OnSetActive() {
     CWizardPage::OnSetActive();
     SetStep(2);
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     if (m_listDestinations) {
         m_listDestinations->clear();
         // The selected ports share their destinations; the first stands for all.

@@ -148,9 +148,7 @@ bool CScenarioPage::OnInitDialog() {
 bool CScenarioPage::OnSetActive() {
     CWizardPage::OnSetActive();
     SetStep(2);
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     if (m_scrollScenario) {
         const QSignalBlocker blocker(m_scrollScenario);
         m_scrollScenario->setRange(0, std::max(0, static_cast<int>(m_shown.size()) - 1));

@@ -91,9 +91,7 @@ bool CVelmaraProxySettingsPage::OnSetActive() {
     SetWizardButtonsEx(BUTTONS_BACK_NEXT_SKIP);
     FormatItemWithProductName(IDC_SUBTITLE);
     FormatItemWithProductName(IDC_FOOTER);
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     return true;
 }
 

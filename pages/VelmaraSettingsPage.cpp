@@ -132,9 +132,7 @@ bool CVelmaraSettingsPage::OnSetActive() {
     SetWizardButtonsEx(BUTTONS_BACK_NEXT_SKIP);
     FormatItemWithProductName(IDC_SUBTITLE);
     FormatItemWithProductName(IDC_FOOTER);
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     if (m_editCustomId && m_editCustomId->text().isEmpty() && m_pDevice) {
         const CDiscoveredDevice& record = m_pDevice->Discovered();
         const std::string id = record.m_customDeviceId.empty() ? DefaultDeviceId(record.m_mac)

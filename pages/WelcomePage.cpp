@@ -51,9 +51,7 @@ bool CWelcomePage::OnInitDialog() {
 bool CWelcomePage::OnSetActive() {
     CWizardPage::OnSetActive();
     SetWizardButtonsEx(2);
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     return true;
 }
 

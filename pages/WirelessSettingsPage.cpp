@@ -158,9 +158,7 @@ bool CWirelessSettingsPage::OnInitDialog() {
 bool CWirelessSettingsPage::OnSetActive() {
     CWizardPage::OnSetActive();
     SetStep(2);
-    if (QWidget* footer = GetDlgItem(IDC_FOOTER)) {
-        footer->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_FOOTER);
     FormatItemWithProductName(IDC_SUBTITLE);
     FormatItemWithProductName(IDC_FOOTER);
     if (m_bReading) {

@@ -125,9 +125,7 @@ bool CWizardPage::OnInitDialog() {
 
 bool CWizardPage::OnSetActive() {
     SetWizardButtonsEx(3);
-    if (QWidget* title = GetDlgItem(IDC_TITLE)) {
-        title->setFont(m_fontTitle);
-    }
+    SetTitleFont(IDC_TITLE);
     const int steps[] = {IDS_STEP_DISCOVER, IDS_STEP_CONFIGURE, IDS_STEP_SAVE};
     for (int k = 0; k < 3; ++k) {
         if (QWidget* label = GetDlgItem(IDC_STEP_LABEL_FIRST + k)) {
@@ -322,6 +320,12 @@ void CWizardPage::SetScenarioForSelectedPorts(CDeviceData* device, unsigned int 
         }
     }
     m_nScenario = scenario;
+}
+
+void CWizardPage::SetTitleFont(int controlId) {
+    if (QWidget* control = GetDlgItem(controlId)) {
+        control->setFont(m_fontTitle);
+    }
 }
 
 void CWizardPage::FormatItemWithProductName(int controlId) {

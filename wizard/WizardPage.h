@@ -94,6 +94,8 @@ public:
     void SetScenarioForSelectedPorts(CDeviceData* device, unsigned int scenario);
     void FormatItemWithProductName(int controlId);
     void FormatItemWithDeviceWord(int controlId);
+    // Shows the control (a footer line, say) in the bold title font.
+    void SetTitleFont(int controlId);
 
     void ShowWarning(int stringId);
     void ShowWarningFormatted(int formatId, const std::string& argument);
