@@ -23,6 +23,7 @@
 #include "discovery/NvdxWire.h"
 #include "discovery/nvdx.h"
 #include "discovery/nvdx_internal.h"
+#include "bench/BenchLab.h"
 #include "tests/lab/Lab.h"
 
 namespace {
@@ -224,16 +225,12 @@ bool Measure(zvlab::CLab& lab, int count, bool timeGoal) {
 
 int main() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures in order with the sim's stderr
-    std::string why;
-    if (!zvlab::EnterPrivateNetwork(&why)) {
-        std::fprintf(stderr, "the lab cannot be made here: %s\n", why.c_str());
-        return zvlab::LAB_SKIPPED_EXIT_CODE;
+    int exitCode = 0;
+    const std::unique_ptr<zvlab::CLab> opened = OpenBenchLab("bench_burst_lab", exitCode);
+    if (!opened) {
+        return exitCode;
     }
-    zvlab::CLab lab;
-    if (!lab.AddSegment("lan") || lab.AddHostInterface("lan", "10.1.0.1/24").empty()) {
-        std::fprintf(stderr, "lab: %s\n", lab.LastError().c_str());
-        return 1;
-    }
+    zvlab::CLab& lab = *opened;
     const bool thousand = Measure(lab, 1000, true);
     // The larger burst is a goal to report, with the time as a figure only.
     Measure(lab, 5000, false);

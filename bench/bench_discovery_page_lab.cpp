@@ -14,6 +14,7 @@
 
 #include "bench/BenchSupport.h"
 #include "pages/DiscoveryPage.h"
+#include "bench/BenchLab.h"
 #include "tests/lab/Lab.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/SetupWizardApp.h"
@@ -75,16 +76,12 @@ double IdleLongestGap(qint64 ms) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures in order with the sim's stderr
-    std::string why;
-    if (!zvlab::EnterPrivateNetwork(&why)) {
-        std::fprintf(stderr, "the lab cannot be made here: %s\n", why.c_str());
-        return zvlab::LAB_SKIPPED_EXIT_CODE;
+    int exitCode = 0;
+    const std::unique_ptr<zvlab::CLab> opened = OpenBenchLab("bench_discovery_page_lab", exitCode);
+    if (!opened) {
+        return exitCode;
     }
-    zvlab::CLab lab;
-    if (!lab.AddSegment("lan") || lab.AddHostInterface("lan", "10.1.0.1/24").empty()) {
-        std::fprintf(stderr, "lab: %s\n", lab.LastError().c_str());
-        return 1;
-    }
+    zvlab::CLab& lab = *opened;
     const int sim = lab.StartSim("lan", Devices(DEVICES), {"--no-addresses"});
     if (sim < 0) {
         std::fprintf(stderr, "simulator: %s\n", lab.LastError().c_str());

@@ -15,6 +15,7 @@
 #include "bench/BenchSupport.h"
 #include "comm/DeviceConnection.h"
 #include "config/DeviceData.h"
+#include "bench/BenchLab.h"
 #include "tests/lab/Lab.h"
 
 namespace {
@@ -145,11 +146,12 @@ CRequestCount CountRequests(const zvlab::CLab& lab, int sim, size_t& from) {
 }  // namespace
 
 int main() {
-    std::string why;
-    if (!zvlab::EnterPrivateNetwork(&why)) {
-        std::fprintf(stderr, "bench_post_lab: no network lab: %s\n", why.c_str());
-        return 77;
+    int exitCode = 0;
+    const std::unique_ptr<zvlab::CLab> opened = OpenBenchLab("bench_post_lab", exitCode);
+    if (!opened) {
+        return exitCode;
     }
+    zvlab::CLab& lab = *opened;
     // Nothing may go by way of a proxy: the device is on the lab segment.
     for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                              "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
@@ -157,11 +159,6 @@ int main() {
     }
     CHttpClient::GlobalInit();
 
-    zvlab::CLab lab;
-    if (!lab.AddSegment("lan") || lab.AddHostInterface("lan", "10.1.0.1/24").empty()) {
-        std::fprintf(stderr, "bench_post_lab: %s\n", lab.LastError().c_str());
-        return 1;
-    }
     const nlohmann::json config = {
         {"devices",
          {{{"mac", "00:40:9D:31:5C:07"},
