@@ -15,27 +15,7 @@ jobs="${FUZZ_JOBS:-$(nproc)}"  # targets fuzzed at the same time
 
 # clang-14 and its runtime libraries (libFuzzer, ASan, UBSan) from Debian;
 # llvm-14 brings llvm-symbolizer for readable stack traces.
-packages=(clang libclang-rt-14-dev llvm-14)
-"$root/scripts/setup.sh"
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -eq 0 ]; then
-        echo "Installing: ${missing[*]}"
-        export DEBIAN_FRONTEND=noninteractive
-        apt-get update -qq
-        apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    else
-        echo "These Debian packages are missing: ${missing[*]}" >&2
-        echo "Install them with:" >&2
-        echo "  sudo apt-get install -y ${missing[*]}" >&2
-        exit 1
-    fi
-fi
+"$root/scripts/setup.sh" clang libclang-rt-14-dev llvm-14
 
 # The code under test is instrumented; only the targets link libFuzzer's main.
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"

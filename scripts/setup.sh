@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds and tests with. As root it
-# installs what is missing; otherwise it prints the command to run.
+# Installs the Debian packages the project builds and tests with, and any
+# named as arguments (scripts/setup.sh clang). As root it installs what is
+# missing; otherwise it prints the command to run.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,7 @@ packages=(
     # needs dpkg-shlibdeps, then lintian, desktop-file-validate, man, file
     # and pgrep check what is installed.
     dpkg-dev lintian desktop-file-utils man-db file procps
+    "$@"
 )
 
 missing=()
