@@ -20,6 +20,8 @@
 
 namespace {
 
+using zvtest::Text;
+
 using json = nlohmann::json;
 
 const int IDC_LIST = 112;
@@ -37,10 +39,6 @@ const char* const MAC_FOREIGN = "00:40:9D:00:00:06";
 const char* const MAC_NAMELESS = "00:40:9D:00:00:07";
 
 const char* const FIRMWARE_K = "Version 47132193_K 05/2006";
-
-QString Text(int id) {
-    return QString::fromStdString(LoadString(id));
-}
 
 CDiscoveryTiming SearchOf(unsigned int ms) {
     CDiscoveryTiming timing;

@@ -15,6 +15,9 @@
 
 namespace {
 
+using zvtest::FocusedControlId;
+using zvtest::Text;
+
 const char* const KNOWN = "Termora KX 4";
 const char* const KNOWN_FIRMWARE = "Version 47132193_K";
 const char* const UNKNOWN = "Acme Serial Box";
@@ -33,19 +36,6 @@ std::unique_ptr<CDeviceData> Device(DeviceKind kind, bool dhcp, int ports = 4) {
     device->m_network.LoadFromDiscovery(found);
     device->m_strProductName = found.m_productName;
     return device;
-}
-
-int FocusedControlId() {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (ControlId(w) != -1) {
-            return ControlId(w);
-        }
-    }
-    return -1;
-}
-
-QString Text(int id) {
-    return QString::fromStdString(LoadString(id));
 }
 
 }  // namespace

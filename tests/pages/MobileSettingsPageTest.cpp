@@ -13,6 +13,9 @@
 
 namespace {
 
+using zvtest::FocusedControlId;
+using zvtest::Text;
+
 const char* const GSM = "Zuvo Linkra HZ GSM";
 const char* const UNKNOWN = "Acme Cell Router";
 
@@ -43,19 +46,6 @@ std::unique_ptr<CDeviceData> Device(int carrierKind, const char* product = GSM, 
     device->m_network.LoadFromDiscovery(found);
     device->m_strProductName = product;
     return device;
-}
-
-int FocusedControlId() {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (ControlId(w) != -1) {
-            return ControlId(w);
-        }
-    }
-    return -1;
-}
-
-QString Text(int id) {
-    return QString::fromStdString(LoadString(id));
 }
 
 QStringList Items(const QComboBox* combo) {

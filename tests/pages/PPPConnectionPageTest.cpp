@@ -23,6 +23,8 @@
 
 namespace {
 
+using zvtest::Text;
+
 // Page controls.
 const int IDC_POOL_CHECK = 1107;
 const int IDC_LIST = 1127;
@@ -49,10 +51,6 @@ const int IDC_SESSION_CHECK = 1146;
 
 const QString kQuotedProblem =
     QStringLiteral("must not contain double quotes, backslashes, tabs or line breaks.");
-
-QString Text(int id) {
-    return QString::fromStdString(LoadString(id));
-}
 
 std::unique_ptr<CDeviceData> Device() {
     auto device = std::make_unique<CDeviceData>(4);

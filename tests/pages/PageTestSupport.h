@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/DeviceData.h"
+#include "util/StringTable.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/SetupWizardApp.h"
 #include "wizard/UiServices.h"
@@ -22,6 +23,22 @@
 #include <vector>
 
 namespace zvtest {
+
+// A text of the string table, as the pages show it.
+inline QString Text(int id) {
+    return QString::fromStdString(LoadString(id));
+}
+
+// The control id of the widget with the focus (or of its nearest parent
+// with one); -1 when none.
+inline int FocusedControlId() {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (ControlId(w) != -1) {
+            return ControlId(w);
+        }
+    }
+    return -1;
+}
 
 // Stands for a page a test does not look into: remembers its type.
 class CStubPage : public CWizardPage {

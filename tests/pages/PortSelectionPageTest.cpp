@@ -18,6 +18,8 @@
 
 namespace {
 
+using zvtest::Text;
+
 const char* const PLAIN = "Termora KX 4";
 const char* const MODEM = "Termora KX 3 + Modem";
 
@@ -67,10 +69,6 @@ void Configure(CPortData& port, const std::string& description, int scenario,
     if (!comPort.empty()) {
         port.m_bMapComPort = 1;
     }
-}
-
-QString Text(int id) {
-    return QString::fromStdString(LoadString(id));
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 
 namespace {
 
+using zvtest::Text;
+
 using json = nlohmann::json;
 
 const char* const MAC = "00:40:9D:62:00:01";
@@ -54,10 +56,6 @@ const int IDC_CANCEL = 2;
 const char* const REGISTRATION = "https://register.zuvo.example/";
 
 CSaveTiming Fast() { return zvlab::FastSaveTiming(); }
-
-QString Text(int id) {
-    return QString::fromStdString(LoadString(id));
-}
 
 // A "\r\n" text as a label or the report shows it.
 QString Shown(const std::string& text) {

@@ -15,6 +15,8 @@
 
 namespace {
 
+using zvtest::FocusedControlId;
+
 const char* const TERMORA = "Termora KX 4";
 const char* const LINKRA = "Zuvo Linkra 2";
 
@@ -30,15 +32,6 @@ std::unique_ptr<CDeviceData> Device(const char* product, bool dns) {
     device->GetPort(1).m_nState = PORT_SELECTED;
     device->GetPort(2).m_nState = PORT_SELECTED;
     return device;
-}
-
-int FocusedControlId() {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (ControlId(w) != -1) {
-            return ControlId(w);
-        }
-    }
-    return -1;
 }
 
 }  // namespace

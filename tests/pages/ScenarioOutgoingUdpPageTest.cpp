@@ -15,6 +15,8 @@
 
 namespace {
 
+using zvtest::FocusedControlId;
+
 const char* const PRODUCT = "Termora KX 4";
 
 CDestinationData Destination(const std::string& description, const std::string& address,
@@ -51,15 +53,6 @@ QStringList Entries(const CPortData& port) {
                        .arg(d->m_nPort);
     }
     return entries;
-}
-
-int FocusedControlId() {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (ControlId(w) != -1) {
-            return ControlId(w);
-        }
-    }
-    return -1;
 }
 
 // The older systems' way of showing the sort direction.

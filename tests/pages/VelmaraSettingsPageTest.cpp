@@ -18,6 +18,9 @@
 
 namespace {
 
+using zvtest::FocusedControlId;
+using zvtest::Text;
+
 const char* const HZ = "Zuvo Linkra HZ GSM";
 const char* const TRX = "Zuvo Linkra TRX GSM";
 
@@ -51,19 +54,6 @@ std::unique_ptr<CDeviceData> Device(const char* product = HZ, int ports = 1) {
     device->m_network.LoadFromDiscovery(found);
     device->m_strProductName = product;
     return device;
-}
-
-int FocusedControlId() {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (ControlId(w) != -1) {
-            return ControlId(w);
-        }
-    }
-    return -1;
-}
-
-QString Text(int id) {
-    return QString::fromStdString(LoadString(id));
 }
 
 }  // namespace

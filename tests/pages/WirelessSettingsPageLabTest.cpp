@@ -20,6 +20,8 @@
 
 namespace {
 
+using zvtest::Text;
+
 using json = nlohmann::json;
 
 const char* const MAC_KX4 = "00:40:9D:56:00:01";
@@ -72,10 +74,6 @@ CDiscoveryTiming ShortTiming() {
     timing.commandTimeoutMs = 1500;
     timing.pollIntervalMs = 50;
     return timing;
-}
-
-QString Text(int id) {
-    return QString::fromStdString(LoadString(id));
 }
 
 QStringList Items(const QComboBox* combo) {
