@@ -40,7 +40,7 @@ std::vector<uint8_t> TypicalReply() {
     for (int i = 0; i < 4; ++i) {
         out[static_cast<size_t>(i)] = static_cast<uint8_t>(magic >> (24 - 8 * i));
     }
-    const uint8_t mac[6] = {0x00, 0x40, 0x9D, 0x31, 0x5C, 0x07};
+    const uint8_t mac[6] = {0x02, 0x00, 0x00, 0x31, 0x5C, 0x07};
     const uint8_t ip[4] = {10, 1, 0, 23}, mask[4] = {255, 255, 255, 0};
     const uint8_t gateway[4] = {10, 1, 0, 1}, dns[4] = {10, 1, 0, 2};
     PutField(out, nvdx::FIELD_MAC, mac, 6);

@@ -39,7 +39,7 @@ std::string Devices(int count) {
     for (int i = 0; i < count; ++i) {
         char mac[18];
         char ip[32];
-        std::snprintf(mac, sizeof mac, "00:40:9D:%02X:%02X:%02X", (i >> 16) & 0xFF,
+        std::snprintf(mac, sizeof mac, "02:00:00:%02X:%02X:%02X", (i >> 16) & 0xFF,
                       (i >> 8) & 0xFF, i & 0xFF);
         std::snprintf(ip, sizeof ip, "10.2.%d.%d", i / 250, 1 + i % 250);
         devices.push_back({{"mac", mac}, {"product", "Termora KX 8"}, {"ip", ip},

@@ -161,7 +161,7 @@ int main() {
 
     const nlohmann::json config = {
         {"devices",
-         {{{"mac", "00:40:9D:31:5C:07"},
+         {{{"mac", "02:00:00:31:5C:07"},
            {"product", "Zuvo Solo BX"},
            {"ip", DEVICE_IP},
            {"mask", "255.255.255.0"},

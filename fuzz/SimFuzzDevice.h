@@ -20,7 +20,7 @@ struct CSimFuzzDevice {
         net.Tick(now, events);
     }
 
-    static constexpr zvsim::CSimMac MAC = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x01};
+    static constexpr zvsim::CSimMac MAC = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
 
     zvsim::CSimNetwork net;
     zvsim::CSimTime now;

@@ -85,7 +85,7 @@ CSimMac GetMac(const json& v, const std::string& where) {
         Fail(where, "expected a MAC address text, got " + Quoted(v));
     const auto mac = ParseMac(v.get<std::string>());
     if (!mac)
-        Fail(where, Quoted(v) + " is not a MAC address (like 00:40:9D:11:22:33)");
+        Fail(where, Quoted(v) + " is not a MAC address (like 02:00:00:11:22:33)");
     if (*mac == SIM_BROADCAST_MAC)
         Fail(where, "the broadcast MAC cannot be a device's MAC");
     return *mac;

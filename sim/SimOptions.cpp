@@ -210,17 +210,17 @@ Options:
 
 Examples:
   zvdevsim --journal /tmp/j.jsonl \
-    --device "mac=00:40:9D:00:00:01,product=Termora KX 8,ip=10.1.0.20,mask=255.255.255.0,password=secret"
+    --device "mac=02:00:00:00:00:01,product=Termora KX 8,ip=10.1.0.20,mask=255.255.255.0,password=secret"
   # 5000 devices in one process, all answering from 10.1.0.250
   zvdevsim --shared-address 10.1.0.250/24 \
-    --device "mac=00:40:9D:10:00:00,ip=10.2.0.1,mask=255.255.0.0" --count 5000
+    --device "mac=02:00:00:10:00:00,ip=10.2.0.1,mask=255.255.0.0" --count 5000
 
 JSON file (every key optional except a device's "mac"; defaults in brackets):
   { "interface": "eth0", "journal": "/tmp/j.jsonl", "magic": "ZUVO",
     "pool": { "first": "10.1.0.100", "last": "10.1.0.199",
               "mask": "255.255.255.0", "gateway": "10.1.0.1", "dns": "10.1.0.1" },
     "devices": [ {
-      "mac": "00:40:9D:11:22:33",
+      "mac": "02:00:00:11:22:33",
       "product": "Termora KX 8",          ["Termora KX 8"]
       "hardwareType": 1, "hardwareRevision": 0,
       "firmware": "Version 47132193_K 05/2006",

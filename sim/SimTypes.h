@@ -18,7 +18,7 @@ using CSimMac = std::array<uint8_t, 6>;
 
 constexpr CSimMac SIM_BROADCAST_MAC = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// "00:40:9D:11:22:33"; also accepts lower case and '-' separators.
+// "02:00:00:11:22:33"; also accepts lower case and '-' separators.
 std::optional<CSimMac> ParseMac(std::string_view text);
 std::string FormatMac(const CSimMac& mac);
 // The MAC n positions further, carrying into the higher bytes.

@@ -85,8 +85,8 @@ static const char USAGE[] =
     "line.\n"
     "\n"
     "MAC is six bytes in hex, with colons, dashes or nothing between them, or in\n"
-    "three dot-separated groups, in any case: 00:40:9D:12:34:56, 00-40-9d-12-34-56,\n"
-    "00409D123456, 0040.9d12.3456.\n"
+    "three dot-separated groups, in any case: 02:00:00:12:34:56, 02-00-00-12-34-56,\n"
+    "020000123456, 0200.0012.3456.\n"
     "\n"
     "Exit status:\n"
     "  0  success: devices found, the device shown, the command accepted\n"
@@ -149,7 +149,7 @@ static int ReadHex(const char* text, size_t count, unsigned char* bytes) {
     return 1;
 }
 
-/* 00:40:9D:12:34:56, 00-40-9d-12-34-56, 00409D123456, 0040.9d12.3456.
+/* 02:00:00:12:34:56, 02-00-00-12-34-56, 020000123456, 0200.0012.3456.
  * Separators must be all the same; every group has its full digits, so a
  * typo cannot shift the bytes into another valid address. */
 int ParseMac(const char* text, unsigned char mac[6]) {
@@ -350,7 +350,7 @@ static int ParseArguments(int argc, char** argv, struct Options* o, int* exitNow
             return UsageError("%s: too many arguments", command);
         }
         if (!ParseMac(args[0], o->mac)) {
-            return UsageError("'%s' is not a MAC address (e.g. 00:40:9D:12:34:56)", args[0]);
+            return UsageError("'%s' is not a MAC address (e.g. 02:00:00:12:34:56)", args[0]);
         }
         if (IsBroadcast(o->mac)) {
             return UsageError("%s is the broadcast address, not a device", args[0]);

@@ -69,7 +69,7 @@ protected:
         CDiscoveredDevice r;
         r.m_productName = "Termora KX 8";
         r.m_firmwareVersion = "Version 47132193_K";
-        r.m_mac = CMacAddress("00:40:9D:11:22:33");
+        r.m_mac = CMacAddress("02:00:00:11:22:33");
         r.m_ipAddress = CIpAddress(127, 0, 0, static_cast<uint8_t>(std::stoi(address.substr(8))));
         r.m_subnetMask = CIpAddress(255, 0, 0, 0);
         r.m_replyLevel = 1;

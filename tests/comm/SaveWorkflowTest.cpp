@@ -14,7 +14,7 @@ CDeviceData Picked(const char* product, CIpAddress current, bool dhcp, bool misc
     CDiscoveredDevice r;
     r.m_productName = product;
     r.m_firmwareVersion = "Version 47132193_K";
-    r.m_mac = CMacAddress("00:40:9D:11:22:33");
+    r.m_mac = CMacAddress("02:00:00:11:22:33");
     r.m_ipAddress = current;
     r.m_dhcpEnabled = dhcp;
     r.m_misconfigured = misconfigured;

@@ -34,7 +34,7 @@ public:
 CDiscoveredDevice Record(const char* product, bool dhcp) {
     CDiscoveredDevice r;
     r.m_productName = product;
-    r.m_mac = CMacAddress("00:40:9D:12:34:56");
+    r.m_mac = CMacAddress("02:00:00:12:34:56");
     r.m_dhcpEnabled = dhcp;
     r.m_ipAddress = CIpAddress(10, 1, 0, 20);
     r.m_subnetMask = CIpAddress(255, 255, 255, 0);
@@ -101,7 +101,7 @@ TEST(NetworkData, LoadingDhcpRecordChangesNothing) {
     n.LoadFromDiscovery(Record("Termora KX 8", true));
     EXPECT_TRUE(n.m_ipAddress.IsZero());  // static fields are not taken from a DHCP device
     EXPECT_EQ(1, n.m_bDhcp);
-    EXPECT_EQ("00:40:9D:12:34:56", n.m_mac.ToString());
+    EXPECT_EQ("02:00:00:12:34:56", n.m_mac.ToString());
     EXPECT_FALSE(n.IsIpConfigChanged());
     EXPECT_FALSE(n.IsWirelessChanged());
 

@@ -32,7 +32,7 @@ CDiscoveredDevice Record(const char* product, const char* mac, bool wireless) {
 CDeviceData TerminalServer() {
     CDeviceData d(4);
     d.m_strProductName = "Termora KX 4";
-    d.m_network.LoadFromDiscovery(Record("Termora KX 4", "00:40:9D:11:22:33", false));
+    d.m_network.LoadFromDiscovery(Record("Termora KX 4", "02:00:00:11:22:33", false));
     d.m_network.m_ipAddress = CIpAddress(10, 1, 0, 50);
     d.m_network.m_strHostName = "line-4";
 
@@ -69,7 +69,7 @@ CDeviceData TerminalServer() {
 CDeviceData WirelessModule() {
     CDeviceData d(1);
     d.m_strProductName = "Zuvo Linkra Wi-NQ";
-    d.m_network.LoadFromDiscovery(Record("Zuvo Linkra Wi-NQ", "00:40:9D:11:22:3B", true));
+    d.m_network.LoadFromDiscovery(Record("Zuvo Linkra Wi-NQ", "02:00:00:11:22:3B", true));
     d.m_network.m_bDhcp = 1;
     d.m_network.m_bAutoSsid = 0;
     d.m_network.m_strSsid = "plant-floor";

@@ -14,7 +14,7 @@ NVDX_DEVICE_INFO Reply() {
     NVDX_DEVICE_INFO info{};
     info.size = NVDX_DEVICE_INFO_SIZE;
     info.version = NVDX_DEVICE_INFO_VERSION;
-    const uint8_t mac[6] = {0x00, 0x40, 0x9D, 0x12, 0x34, 0x56};
+    const uint8_t mac[6] = {0x02, 0x00, 0x00, 0x12, 0x34, 0x56};
     std::memcpy(info.mac, mac, 6);
     info.flags = NVDX_HAS_MAC;
     return info;
@@ -52,9 +52,9 @@ TEST(MacAddress, TextBytesHashAndOrder) {
 
 TEST(MacAddress, LongTextIsReadSafely) {
     CMacAddress mac;
-    const std::string text = "00:40:9D:00:00:01" + std::string(500, 'x');
+    const std::string text = "02:00:00:00:00:01" + std::string(500, 'x');
     EXPECT_TRUE(mac.SetFromText(std::string_view(text).substr(0, 17)));
-    EXPECT_EQ("00:40:9D:00:00:01", mac.ToString());
+    EXPECT_EQ("02:00:00:00:00:01", mac.ToString());
     EXPECT_FALSE(mac.SetFromText(std::string_view(text.data(), 3)));  // view without terminator
 }
 
@@ -93,7 +93,7 @@ TEST(DiscoveredDevice, FieldsAreCopiedOnlyWhenPresent) {
     info.flags |= NVDX_HAS_IP | NVDX_HAS_CONFIG_ERROR;  // no mask, no DHCP flag
     Product(info, "Termora KX 8");
     auto d = CDiscoveredDevice::FromReply(info, nullptr);
-    EXPECT_EQ("00:40:9D:12:34:56", d->m_mac.ToString());
+    EXPECT_EQ("02:00:00:12:34:56", d->m_mac.ToString());
     EXPECT_EQ("10.1.0.20", d->m_ipAddress.ToString());
     EXPECT_TRUE(d->m_subnetMask.IsZero());
     EXPECT_FALSE(d->m_dhcpEnabled);

@@ -17,9 +17,9 @@ using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-const CMacAddress MAC_A("00:40:9D:11:22:33");
-const CMacAddress MAC_B("00:40:9D:11:22:44");
-const CMacAddress MAC_ABSENT("00:40:9D:99:99:99");
+const CMacAddress MAC_A("02:00:00:11:22:33");
+const CMacAddress MAC_B("02:00:00:11:22:44");
+const CMacAddress MAC_ABSENT("02:00:00:99:99:99");
 
 CDiscoveryTiming Fast() {
     CDiscoveryTiming t;
@@ -60,8 +60,8 @@ protected:
 };
 
 TEST_F(DevicesLab, CommandResultCodes) {
-    const int sim = Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20"),
-                         Device("00:40:9D:11:22:44", "Termora KX 8", "10.1.0.21",
+    const int sim = Sim({Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20"),
+                         Device("02:00:00:11:22:44", "Termora KX 8", "10.1.0.21",
                                 {{"misbehave", {{"commandError", 5}}}})});
     CDeviceLocator locator(Fast());
 
@@ -95,7 +95,7 @@ TEST_F(DevicesLab, CommandResultCodes) {
 }
 
 TEST_F(DevicesLab, RebootWithoutAnswerCountsAsSuccess) {
-    Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20", {{"rebootReply", false}})});
+    Sim({Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20", {{"rebootReply", false}})});
     CDeviceLocator locator(Fast());
     auto device = Found(locator, MAC_A);
     ASSERT_TRUE(device);
@@ -103,7 +103,7 @@ TEST_F(DevicesLab, RebootWithoutAnswerCountsAsSuccess) {
 }
 
 TEST_F(DevicesLab, FindDeviceWaitsForADeviceBackFromItsReboot) {
-    Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "0.0.0.0",
+    Sim({Device("02:00:00:11:22:33", "Termora KX 8", "0.0.0.0",
                 {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}, {"rebootSeconds", 2}})});
     CDeviceLocator locator(Fast());
     auto device = Found(locator, MAC_A);
@@ -122,7 +122,7 @@ TEST_F(DevicesLab, FindDeviceWaitsForADeviceBackFromItsReboot) {
 }
 
 TEST_F(DevicesLab, FindDeviceGivesUpAfterItsTime) {
-    Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20")});
+    Sim({Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20")});
     CDeviceLocator locator(Fast());
     const auto start = Clock::now();
     EXPECT_EQ(nullptr, locator.FindDevice(MAC_ABSENT, 2));
@@ -132,8 +132,8 @@ TEST_F(DevicesLab, FindDeviceGivesUpAfterItsTime) {
 }
 
 TEST_F(DevicesLab, BackgroundSearchPostsNewAndFinishedMessages) {
-    Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20", {{"ports", 8}}),
-         Device("00:40:9D:11:22:44", "Zuvo Linkra TRX GSM", "10.1.0.21")});
+    Sim({Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20", {{"ports", 8}}),
+         Device("02:00:00:11:22:44", "Zuvo Linkra TRX GSM", "10.1.0.21")});
     zv::CQueueMessageTarget window;
     CDiscoveryManager manager(&window, Fast());
     int news = 0;
@@ -170,7 +170,7 @@ TEST_F(DevicesLab, BackgroundSearchPostsNewAndFinishedMessages) {
 
 TEST_F(DevicesLab, OneDeviceHeardTwiceIsOneEntry) {
     SecondHostInterface();
-    Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20")});
+    Sim({Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20")});
     zv::CQueueMessageTarget window;
     CDiscoveryManager manager(&window, Fast());
     bool finished = false;
@@ -189,11 +189,11 @@ TEST_F(DevicesLab, OneDeviceHeardTwiceIsOneEntry) {
 
 TEST_F(DevicesLab, CountryListOfAWirelessDevice) {
     json wireless = {{"ssid", "lab"}, {"country", 840}};
-    Sim({Device("00:40:9D:11:22:33", "Zuvo Linkra Wi-NQ", "10.1.0.20",
+    Sim({Device("02:00:00:11:22:33", "Zuvo Linkra Wi-NQ", "10.1.0.20",
                 {{"wireless", wireless}, {"countries", {840, 124, 276}}}),
-         Device("00:40:9D:11:22:44", "Zuvo Linkra Wi-BX", "10.1.0.21",
+         Device("02:00:00:11:22:44", "Zuvo Linkra Wi-BX", "10.1.0.21",
                 {{"wireless", wireless}, {"misbehave", {{"ignore", {11}}}}}),
-         Device("00:40:9D:11:22:55", "Termora KX 8", "10.1.0.22")});
+         Device("02:00:00:11:22:55", "Termora KX 8", "10.1.0.22")});
     CDeviceLocator locator(Fast());
 
     auto wifi = locator.LookupDevice(MAC_A);
@@ -208,7 +208,7 @@ TEST_F(DevicesLab, CountryListOfAWirelessDevice) {
     EXPECT_TRUE(mute->IsWirelessModel());
     EXPECT_EQ(0, mute->m_countryCount);
 
-    auto wired = locator.LookupDevice(CMacAddress("00:40:9D:11:22:55"));
+    auto wired = locator.LookupDevice(CMacAddress("02:00:00:11:22:55"));
     ASSERT_TRUE(wired);
     wired->m_countryCount = 7;
     locator.ReadCountryList(*wired);

@@ -39,7 +39,7 @@ constexpr const char* SHARED = "10.1.0.250/24";
 
 std::string Mac(int group, int i) {
     char text[18];
-    std::snprintf(text, sizeof text, "00:40:9D:%02X:%02X:%02X", group, i >> 8, i & 0xFF);
+    std::snprintf(text, sizeof text, "02:00:00:%02X:%02X:%02X", group, i >> 8, i & 0xFF);
     return text;
 }
 
@@ -265,9 +265,9 @@ TEST_F(FloodLab, SearchesBuriedInJunkFindEveryDeviceAndKeepNothingElse) {
 TEST_F(FloodLab, SyncSearchEndsItsQuietTimeAfterTheLastAnswerWhileJunkGoesOn) {
     json devices = json::array();
     devices.push_back(
-        zvlab::SimDevice("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20", {{"http", false}}));
+        zvlab::SimDevice("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20", {{"http", false}}));
     devices.push_back(
-        zvlab::SimDevice("00:40:9D:11:22:77", "Termora KX 4", "10.1.0.27",
+        zvlab::SimDevice("02:00:00:11:22:77", "Termora KX 4", "10.1.0.27",
                          {{"http", false}, {"misbehave", {{"junk", 300000}, {"junkTypes", {1}}}}}));
     ASSERT_GE(lab.StartSim("lan", json{{"devices", devices}}.dump()), 0) << lab.LastError();
     NVDX_HANDLE h = OpenFast();
@@ -289,10 +289,10 @@ TEST_F(FloodLab, SyncSearchEndsItsQuietTimeAfterTheLastAnswerWhileJunkGoesOn) {
 TEST_F(FloodLab, GarbledCommandRepliesEndInTheTimeOutAndBreakNothing) {
     json wireless = {{"ssid", "lab"}, {"country", 840}};
     json devices = json::array();
-    devices.push_back(zvlab::SimDevice("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20",
+    devices.push_back(zvlab::SimDevice("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20",
                                        {{"password", "secret"}, {"http", false}}));
     devices.push_back(
-        zvlab::SimDevice("00:40:9D:11:22:66", "Zuvo Linkra Wi-NQ", "10.1.0.26",
+        zvlab::SimDevice("02:00:00:11:22:66", "Zuvo Linkra Wi-NQ", "10.1.0.26",
                          {{"password", "secret"},
                           {"http", false},
                           {"wireless", wireless},
@@ -300,8 +300,8 @@ TEST_F(FloodLab, GarbledCommandRepliesEndInTheTimeOutAndBreakNothing) {
     const int sim = lab.StartSim("lan", json{{"devices", devices}}.dump());
     ASSERT_GE(sim, 0) << lab.LastError();
 
-    const unsigned char good[6] = {0x00, 0x40, 0x9D, 0x11, 0x22, 0x33};
-    const unsigned char garbled[6] = {0x00, 0x40, 0x9D, 0x11, 0x22, 0x66};
+    const unsigned char good[6] = {0x02, 0x00, 0x00, 0x11, 0x22, 0x33};
+    const unsigned char garbled[6] = {0x02, 0x00, 0x00, 0x11, 0x22, 0x66};
     constexpr unsigned int TIMEOUT_MS = 800;
     NVDX_HANDLE h = OpenFast(TIMEOUT_MS);
 
@@ -374,15 +374,15 @@ TEST_F(FloodLab, GarbledCommandRepliesEndInTheTimeOutAndBreakNothing) {
 // still ends the command on time, and the handle works once it is over.
 TEST_F(FloodLab, ACommandEndsOnTimeWhileJunkKeepsComing) {
     json devices = json::array();
-    devices.push_back(zvlab::SimDevice("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20",
+    devices.push_back(zvlab::SimDevice("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20",
                                        {{"password", "secret"}, {"http", false}}));
-    devices.push_back(zvlab::SimDevice("00:40:9D:11:22:77", "Termora KX 4", "10.1.0.27",
+    devices.push_back(zvlab::SimDevice("02:00:00:11:22:77", "Termora KX 4", "10.1.0.27",
                                        {{"password", "secret"},
                                         {"http", false},
                                         {"misbehave", {{"junk", 300000}, {"junkTypes", {7}}}}}));
     ASSERT_GE(lab.StartSim("lan", json{{"devices", devices}}.dump()), 0) << lab.LastError();
-    const unsigned char good[6] = {0x00, 0x40, 0x9D, 0x11, 0x22, 0x33};
-    const unsigned char flooder[6] = {0x00, 0x40, 0x9D, 0x11, 0x22, 0x77};
+    const unsigned char good[6] = {0x02, 0x00, 0x00, 0x11, 0x22, 0x33};
+    const unsigned char flooder[6] = {0x02, 0x00, 0x00, 0x11, 0x22, 0x77};
     constexpr unsigned int TIMEOUT_MS = 500;
     NVDX_HANDLE h = OpenFast(TIMEOUT_MS);
 

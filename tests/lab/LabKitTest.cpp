@@ -29,7 +29,7 @@ namespace {
 using zvlab::CLab;
 
 const char* const ONE_DEVICE = R"({
-  "devices": [ { "mac": "00:40:9D:11:22:33", "product": "Termora KX 8", "ports": 8,
+  "devices": [ { "mac": "02:00:00:11:22:33", "product": "Termora KX 8", "ports": 8,
                  "ip": "10.1.0.20", "mask": "255.255.255.0", "gateway": "10.1.0.1",
                  "dhcp": false } ]
 })";

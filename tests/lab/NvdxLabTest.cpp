@@ -29,9 +29,9 @@ using zvlab::WaitFor;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-const unsigned char MAC_A[6] = {0x00, 0x40, 0x9D, 0x11, 0x22, 0x33};
-const unsigned char MAC_B[6] = {0x00, 0x40, 0x9D, 0x11, 0x22, 0x44};
-const unsigned char MAC_ABSENT[6] = {0x00, 0x40, 0x9D, 0x99, 0x99, 0x99};
+const unsigned char MAC_A[6] = {0x02, 0x00, 0x00, 0x11, 0x22, 0x33};
+const unsigned char MAC_B[6] = {0x02, 0x00, 0x00, 0x11, 0x22, 0x44};
+const unsigned char MAC_ABSENT[6] = {0x02, 0x00, 0x00, 0x99, 0x99, 0x99};
 
 json Device(const char* mac, const char* product, const char* ip, json extra = json::object()) {
     json device = zvlab::SimDevice(mac, product, ip, {{"password", "secret"}});
@@ -41,8 +41,8 @@ json Device(const char* mac, const char* product, const char* ip, json extra = j
 
 json TwoDevices() {
     return {{"devices",
-             {Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20", {{"ports", 8}}),
-              Device("00:40:9D:11:22:44", "Zuvo Solo KX", "10.1.0.21", {{"ports", 1}})}}};
+             {Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20", {{"ports", 8}}),
+              Device("02:00:00:11:22:44", "Zuvo Solo KX", "10.1.0.21", {{"ports", 1}})}}};
 }
 
 uint32_t Addr(const char* text) {
@@ -142,9 +142,9 @@ TEST_F(NvdxLab, SyncSearchWithoutDevicesLastsItsTotalTime) {
 
 TEST_F(NvdxLab, DevicesWithoutUsableAddressesStillAnswer) {
     Sim({{"devices",
-          {Device("00:40:9D:11:22:33", "Termora KX 8", "0.0.0.0", {{"mask", "0.0.0.0"}}),
-           Device("00:40:9D:11:22:44", "Zuvo Solo KX", "192.168.77.5"),
-           Device("00:40:9D:11:22:55", "Termora KX 4", "10.1.0.22", {{"configError", 1}})}}});
+          {Device("02:00:00:11:22:33", "Termora KX 8", "0.0.0.0", {{"mask", "0.0.0.0"}}),
+           Device("02:00:00:11:22:44", "Zuvo Solo KX", "192.168.77.5"),
+           Device("02:00:00:11:22:55", "Termora KX 4", "10.1.0.22", {{"configError", 1}})}}});
     NVDX_HANDLE h = OpenFast();
     EXPECT_EQ(3, NVDXStartSyncSearchEx(h, 700, 10000));
     for (const auto& r : Fetch(h)) {
@@ -162,16 +162,16 @@ TEST_F(NvdxLab, DevicesWithoutUsableAddressesStillAnswer) {
 
 TEST_F(NvdxLab, BrokenRepliesAmongGoodOnesAreDroppedAndHideNothing) {
     json devices = json::array();
-    devices.push_back(Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20"));
-    devices.push_back(Device("00:40:9D:11:22:44", "Zuvo Solo KX", "10.1.0.21"));
-    devices.push_back(Device("00:40:9D:00:00:01", "Termora KX 2", "10.1.0.30",
+    devices.push_back(Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20"));
+    devices.push_back(Device("02:00:00:11:22:44", "Zuvo Solo KX", "10.1.0.21"));
+    devices.push_back(Device("02:00:00:00:00:01", "Termora KX 2", "10.1.0.30",
                              {{"misbehave", {{"invalidField", true}}}}));
-    devices.push_back(Device("00:40:9D:00:00:02", "Termora KX 2", "10.1.0.31",
+    devices.push_back(Device("02:00:00:00:00:02", "Termora KX 2", "10.1.0.31",
                              {{"misbehave", {{"truncateBytes", 4}}}}));
     // A crowd of foreign-magic replies arriving together with the good ones.
     for (int i = 0; i < 200; ++i) {
         char mac[18];
-        std::snprintf(mac, sizeof mac, "00:40:9D:01:%02X:%02X", i / 256, i % 256);
+        std::snprintf(mac, sizeof mac, "02:00:00:01:%02X:%02X", i / 256, i % 256);
         devices.push_back(Device(mac, "Termora KX 4", "0.0.0.0",
                                  {{"misbehave", {{"magic", "XXXX"}}}}));
     }
@@ -256,7 +256,7 @@ TEST_F(NvdxLab, AsyncSearchByEventSignalsTheEventfd) {
 
 TEST_F(NvdxLab, OneDeviceOnTwoInterfacesIsTwoRecordsAsyncAndOneSync) {
     SecondHostInterface();
-    Sim({{"devices", {Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20")}}});
+    Sim({{"devices", {Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20")}}});
     NVDX_HANDLE h = OpenFast();
     const int event = eventfd(0, EFD_CLOEXEC);
     ASSERT_EQ(0, NVDXStartAsyncSearchEvent(h, event));
@@ -374,7 +374,7 @@ TEST_F(NvdxLab, WrongPasswordGivesTheDeviceResultAndErrorCodeOne) {
 
 TEST_F(NvdxLab, RebootOfADeviceThatRestartsAtOnceTimesOut) {
     Sim({{"devices",
-          {Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20", {{"rebootReply", false}})}}});
+          {Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20", {{"rebootReply", false}})}}});
     NVDX_HANDLE h = OpenFast(1500);
     EXPECT_EQ(-2, NVDXRebootDevice(h, MAC_A, "secret"));
     EXPECT_EQ(-2, NVDXGetLastError(h));
@@ -383,7 +383,7 @@ TEST_F(NvdxLab, RebootOfADeviceThatRestartsAtOnceTimesOut) {
 }
 
 TEST_F(NvdxLab, UnconfiguredDeviceTakesNewSettingsAtOnceAndMovesThere) {
-    const int sim = Sim({{"devices", {Device("00:40:9D:11:22:33", "Termora KX 8", "0.0.0.0",
+    const int sim = Sim({{"devices", {Device("02:00:00:11:22:33", "Termora KX 8", "0.0.0.0",
                                              {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}})}}});
     NVDX_HANDLE h = OpenFast();
     ASSERT_EQ(0, NVDXSetNetwork(h, MAC_A, Addr("10.1.0.50"), Addr("255.255.255.0"),
@@ -398,7 +398,7 @@ TEST_F(NvdxLab, UnconfiguredDeviceTakesNewSettingsAtOnceAndMovesThere) {
 TEST_F(NvdxLab, DhcpTakesEffectAtTheRebootWithAnAddressFromThePool) {
     Sim({{"pool", {{"first", "10.1.0.100"}, {"last", "10.1.0.110"}, {"mask", "255.255.255.0"},
                    {"gateway", "10.1.0.1"}}},
-         {"devices", {Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20")}}});
+         {"devices", {Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20")}}});
     NVDX_HANDLE h = OpenFast();
     ASSERT_EQ(0, NVDXSetDHCP(h, MAC_A, 1, "secret"));
     NVDX_DEVICE_INFO info{};
@@ -421,7 +421,7 @@ TEST_F(NvdxLab, CountryListIsReadAndCutToTheCapacity) {
     for (int i = 1; i <= 120; ++i) {
         countries.push_back(i);
     }
-    Sim({{"devices", {Device("00:40:9D:11:22:33", "Zuvo Linkra Wi-NQ", "10.1.0.20",
+    Sim({{"devices", {Device("02:00:00:11:22:33", "Zuvo Linkra Wi-NQ", "10.1.0.20",
                              {{"wireless", wireless}, {"countries", countries}})}}});
     NVDX_HANDLE h = OpenFast();
     std::vector<uint16_t> codes(100);

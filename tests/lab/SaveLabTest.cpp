@@ -118,8 +118,8 @@ protected:
 };
 
 TEST_F(SaveLab, ConfigurableStaticDeviceIsConfiguredOverHttpAndFoundAtItsNewAddress) {
-    const int sim = Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20")});
-    auto d = Picked("00:40:9D:11:22:33");
+    const int sim = Sim({Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20")});
+    auto d = Picked("02:00:00:11:22:33");
     ASSERT_TRUE(d);
     Static(*d, CIpAddress(10, 1, 0, 40));
     TcpServerOnPort1(*d);
@@ -152,9 +152,9 @@ TEST_F(SaveLab, ConfigurableStaticDeviceIsConfiguredOverHttpAndFoundAtItsNewAddr
 }
 
 TEST_F(SaveLab, RciDeviceGetsTheResetAndTheDocuments) {
-    const int sim = Sim({Device("00:40:9D:11:22:34", "Zuvo Linkra BX", "10.1.0.21",
+    const int sim = Sim({Device("02:00:00:11:22:34", "Zuvo Linkra BX", "10.1.0.21",
                                 {{"firmware", "Version 47132436_C"}, {"ports", 1}})});
-    auto d = Picked("00:40:9D:11:22:34");
+    auto d = Picked("02:00:00:11:22:34");
     ASSERT_TRUE(d);
     Static(*d, CIpAddress(10, 1, 0, 41));
     TcpServerOnPort1(*d);
@@ -174,9 +174,9 @@ TEST_F(SaveLab, RciDeviceGetsTheResetAndTheDocuments) {
 }
 
 TEST_F(SaveLab, UnconfiguredDeviceGetsItsAddressOverNvdxFirst) {
-    const int sim = Sim({Device("00:40:9D:11:22:35", "Termora KX 8", "0.0.0.0",
+    const int sim = Sim({Device("02:00:00:11:22:35", "Termora KX 8", "0.0.0.0",
                                 {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}})});
-    auto d = Picked("00:40:9D:11:22:35");
+    auto d = Picked("02:00:00:11:22:35");
     ASSERT_TRUE(d);
     Static(*d, CIpAddress(10, 1, 0, 42));
     TcpServerOnPort1(*d);
@@ -187,21 +187,21 @@ TEST_F(SaveLab, UnconfiguredDeviceGetsItsAddressOverNvdxFirst) {
 }
 
 TEST_F(SaveLab, MisconfiguredDeviceIsRebootedAndReportedWhenItStaysMisconfigured) {
-    Sim({Device("00:40:9D:11:22:36", "Termora KX 8", "10.1.0.23",
+    Sim({Device("02:00:00:11:22:36", "Termora KX 8", "10.1.0.23",
                 {{"configError", 1}, {"keepConfigError", true}})});
-    auto d = Picked("00:40:9D:11:22:36");
+    auto d = Picked("02:00:00:11:22:36");
     ASSERT_TRUE(d);
     Static(*d, CIpAddress(10, 1, 0, 43));
     EXPECT_FALSE(Save({d.get()}));
     EXPECT_EQ(0u, log.find(LoadString(26) + Line(34) + LoadString(36) + Line(34) +
                            LoadString(53) + Line(35)));
-    EXPECT_EQ(FormatString(5106, "00:40:9D:11:22:36") + "\r\n", summary);
+    EXPECT_EQ(FormatString(5106, "02:00:00:11:22:36") + "\r\n", summary);
 }
 
 TEST_F(SaveLab, DhcpPathWaitsOutTheLinkLocalPhase) {
-    Sim({Device("00:40:9D:11:22:37", "Termora KX 8", "0.0.0.0",
+    Sim({Device("02:00:00:11:22:37", "Termora KX 8", "0.0.0.0",
                 {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}, {"linkLocalSeconds", 2}})});
-    auto d = Picked("00:40:9D:11:22:37");
+    auto d = Picked("02:00:00:11:22:37");
     ASSERT_TRUE(d);
     d->m_network.m_bDhcp = 1;
     ASSERT_TRUE(CSaveWorkflow::UsesDhcpPath(*d));
@@ -214,10 +214,10 @@ TEST_F(SaveLab, DhcpPathWaitsOutTheLinkLocalPhase) {
 }
 
 TEST_F(SaveLab, NonConfigurableDeviceOnlyShowsProgress) {
-    const int sim = Sim({Device("00:40:9D:11:22:38", "Vendor X Serial Box", "10.1.0.29",
+    const int sim = Sim({Device("02:00:00:11:22:38", "Vendor X Serial Box", "10.1.0.29",
                                 {{"omit", {"dns", "dhcp", "configError", "value14", "portCount",
                                            "productName", "hardwareType"}}})});
-    auto d = Picked("00:40:9D:11:22:38");
+    auto d = Picked("02:00:00:11:22:38");
     ASSERT_TRUE(d);
     ASSERT_EQ(0, d->Discovered().m_replyLevel);
     Static(*d, CIpAddress(10, 1, 0, 77));
@@ -228,24 +228,24 @@ TEST_F(SaveLab, NonConfigurableDeviceOnlyShowsProgress) {
 }
 
 TEST_F(SaveLab, RefusedThreeTimesStopsAtThreeRequests) {
-    const int sim = Sim({Device("00:40:9D:11:22:35", "Termora KX 8", "0.0.0.0",
+    const int sim = Sim({Device("02:00:00:11:22:35", "Termora KX 8", "0.0.0.0",
                                 {{"mask", "0.0.0.0"}, {"password", "secret"}})});
-    auto d = Picked("00:40:9D:11:22:35");
+    auto d = Picked("02:00:00:11:22:35");
     ASSERT_TRUE(d);
     Static(*d, CIpAddress(10, 1, 0, 42));
     prompt.answers = {{"root", "nope"}, {"root", "still"}, {"root", "never used"}};
     EXPECT_FALSE(Save({d.get()}));
     EXPECT_EQ(3u, Requests(sim, 3));
     EXPECT_EQ(2u, prompt.captions.size());  // no dialog after the last refusal
-    EXPECT_EQ(FormatString(54, "00:40:9D:11:22:35"), prompt.captions[0]);
+    EXPECT_EQ(FormatString(54, "02:00:00:11:22:35"), prompt.captions[0]);
     EXPECT_EQ(Line(5098) + Line(5053), summary);
     EXPECT_EQ(std::string::npos, log.find("nope"));  // credentials never logged
 }
 
 TEST_F(SaveLab, CancelledLoginFailsTheStepAtOnce) {
-    const int sim = Sim({Device("00:40:9D:11:22:35", "Termora KX 8", "0.0.0.0",
+    const int sim = Sim({Device("02:00:00:11:22:35", "Termora KX 8", "0.0.0.0",
                                 {{"mask", "0.0.0.0"}, {"password", "secret"}})});
-    auto d = Picked("00:40:9D:11:22:35");
+    auto d = Picked("02:00:00:11:22:35");
     ASSERT_TRUE(d);
     Static(*d, CIpAddress(10, 1, 0, 42));
     EXPECT_FALSE(Save({d.get()}));
@@ -254,9 +254,9 @@ TEST_F(SaveLab, CancelledLoginFailsTheStepAtOnce) {
 }
 
 TEST_F(SaveLab, RightPasswordFromTheDialogIsUsed) {
-    const int sim = Sim({Device("00:40:9D:11:22:35", "Termora KX 8", "0.0.0.0",
+    const int sim = Sim({Device("02:00:00:11:22:35", "Termora KX 8", "0.0.0.0",
                                 {{"mask", "0.0.0.0"}, {"password", "secret"}})});
-    auto d = Picked("00:40:9D:11:22:35");
+    auto d = Picked("02:00:00:11:22:35");
     ASSERT_TRUE(d);
     Static(*d, CIpAddress(10, 1, 0, 42));
     // The search after the address change gives the record a new device's
@@ -268,20 +268,20 @@ TEST_F(SaveLab, RightPasswordFromTheDialogIsUsed) {
 }
 
 TEST_F(SaveLab, DeviceThatNeverReturnsFails) {
-    Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20", {{"rebootSeconds", 600}})});
-    auto d = Picked("00:40:9D:11:22:33");
+    Sim({Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20", {{"rebootSeconds", 600}})});
+    auto d = Picked("02:00:00:11:22:33");
     ASSERT_TRUE(d);
     Static(*d, CIpAddress(10, 1, 0, 40));
     EXPECT_FALSE(Save({d.get()}));
-    EXPECT_EQ(FormatString(52, "00:40:9D:11:22:33") + "\r\n" + Line(5052), summary);
+    EXPECT_EQ(FormatString(52, "02:00:00:11:22:33") + "\r\n" + Line(5052), summary);
 }
 
 TEST_F(SaveLab, SerialBridgeStopsAtTheFirstFailingDevice) {
-    const int first = Sim({Device("00:40:9D:11:22:35", "Termora KX 8", "0.0.0.0",
+    const int first = Sim({Device("02:00:00:11:22:35", "Termora KX 8", "0.0.0.0",
                                   {{"mask", "0.0.0.0"}, {"password", "secret"}})});
-    const int second = Sim({Device("00:40:9D:11:22:44", "Termora KX 8", "10.1.0.21")});
-    auto a = Picked("00:40:9D:11:22:35");
-    auto b = Picked("00:40:9D:11:22:44");
+    const int second = Sim({Device("02:00:00:11:22:44", "Termora KX 8", "10.1.0.21")});
+    auto a = Picked("02:00:00:11:22:35");
+    auto b = Picked("02:00:00:11:22:44");
     ASSERT_TRUE(a && b);
     Static(*a, CIpAddress(10, 1, 0, 42));
     Static(*b, CIpAddress(10, 1, 0, 21));
@@ -293,8 +293,8 @@ TEST_F(SaveLab, SerialBridgeStopsAtTheFirstFailingDevice) {
 }
 
 TEST_F(SaveLab, WorkerReportsThroughTheMessageTargetOnly) {
-    Sim({Device("00:40:9D:11:22:33", "Termora KX 8", "10.1.0.20")});
-    auto d = Picked("00:40:9D:11:22:33");
+    Sim({Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20")});
+    auto d = Picked("02:00:00:11:22:33");
     ASSERT_TRUE(d);
     Static(*d, CIpAddress(10, 1, 0, 20));
     zv::CQueueMessageTarget window;
@@ -340,9 +340,9 @@ protected:
         chmod(path.c_str(), 0755);
     }
     std::unique_ptr<CDeviceData> Redirected() {
-        Sim({Device("00:40:9D:11:22:33", "Termora KX 4", "10.1.0.20",
+        Sim({Device("02:00:00:11:22:33", "Termora KX 4", "10.1.0.20",
                     {{"ports", 4}, {"hostName", "x"}})});
-        auto d = Picked("00:40:9D:11:22:33");
+        auto d = Picked("02:00:00:11:22:33");
         if (d) {
             Static(*d, CIpAddress(10, 1, 0, 20));
             for (int i = 0; i < 2; ++i) {
@@ -369,7 +369,7 @@ TEST_F(SaveInstallerLab, InstallerGetsItsArgumentVectorAndSucceeds) {
         args.push_back(line);
     }
     EXPECT_EQ((std::vector<std::string>{"/install-device", "/silent", "/ip=10.1.0.20",
-                                        "/mac=00:40:9D:11:22:33", "/name=Termora KX 4",
+                                        "/mac=02:00:00:11:22:33", "/name=Termora KX 4",
                                         "/numports=4", "/port=1:COM5", "/port=2:COM6"}),
               args);
     const std::string tail = LoadString(5151) + Line(34);

@@ -30,13 +30,13 @@ const int IDC_WARNING_ICON = 1058;
 const int IDC_WARNING_TEXT = 1151;
 
 // The devices of the list test; the MACs and addresses sort differently.
-const char* const MAC_MISCONFIGURED = "00:40:9D:00:00:01";
-const char* const MAC_OLD_FIRMWARE = "00:40:9D:00:00:02";
-const char* const MAC_BARE_REPLY = "00:40:9D:00:00:03";
-const char* const MAC_UNCONFIGURED = "00:40:9D:00:00:04";
-const char* const MAC_SUPPORTED = "00:40:9D:00:00:05";
-const char* const MAC_FOREIGN = "00:40:9D:00:00:06";
-const char* const MAC_NAMELESS = "00:40:9D:00:00:07";
+const char* const MAC_MISCONFIGURED = "02:00:00:00:00:01";
+const char* const MAC_OLD_FIRMWARE = "02:00:00:00:00:02";
+const char* const MAC_BARE_REPLY = "02:00:00:00:00:03";
+const char* const MAC_UNCONFIGURED = "02:00:00:00:00:04";
+const char* const MAC_SUPPORTED = "02:00:00:00:00:05";
+const char* const MAC_FOREIGN = "02:00:00:00:00:06";
+const char* const MAC_NAMELESS = "02:00:00:00:00:07";
 
 const char* const FIRMWARE_K = "Version 47132193_K 05/2006";
 
@@ -261,9 +261,9 @@ private slots:
 
     // A late answer rebuilds the list; the selection stays on its row number.
     void selectionKeepsItsRowAcrossRebuilds() {
-        const char* const early1 = "00:40:9D:00:01:01";
-        const char* const early2 = "00:40:9D:00:01:02";
-        const char* const late = "00:40:9D:00:01:03";
+        const char* const early1 = "02:00:00:00:01:01";
+        const char* const early2 = "02:00:00:00:01:02";
+        const char* const late = "02:00:00:00:01:03";
         QVERIFY(StartSims({zvlab::SimDevice(early1, "Termora KX 8", "10.1.0.30"),
                            zvlab::SimDevice(early2, "Termora KX 8", "10.1.0.40"),
                            zvlab::SimDevice(late, "Termora KX 4", "10.1.0.35",
@@ -304,7 +304,7 @@ private slots:
     // Each pick replaces the one before; the next page is made again for a
     // new device and reused for the same one.
     void nextCreatesTheDevice() {
-        const char* const macSolo = "00:40:9D:00:02:01";
+        const char* const macSolo = "02:00:00:00:02:01";
         QVERIFY(StartSims({zvlab::SimDevice(MAC_OLD_FIRMWARE, "Termora KX 4", "10.1.0.22",
                                             {{"omit", {"portCount"}}}),
                            BareReply(MAC_BARE_REPLY, "10.1.0.23"),
@@ -388,11 +388,11 @@ private slots:
     // The second page of the run, for the bridge peer, reuses the manager
     // and lists only single-port known models that are not picked yet.
     void bridgePeerListsOnlyFittingDevices() {
-        const char* const macFirst = "00:40:9D:00:03:01";
-        const char* const macPeer = "00:40:9D:00:03:02";
-        const char* const macMultiPort = "00:40:9D:00:03:03";
-        const char* const macForeign = "00:40:9D:00:03:04";
-        const char* const macLegacyModel = "00:40:9D:00:03:05";
+        const char* const macFirst = "02:00:00:00:03:01";
+        const char* const macPeer = "02:00:00:00:03:02";
+        const char* const macMultiPort = "02:00:00:00:03:03";
+        const char* const macForeign = "02:00:00:00:03:04";
+        const char* const macLegacyModel = "02:00:00:00:03:05";
         QVERIFY(StartSims(
             {zvlab::SimDevice(macFirst, "Zuvo Solo KX", "10.1.0.31", {{"ports", 1}}),
              zvlab::SimDevice(macPeer, "Zuvo Solo KX", "10.1.0.32", {{"ports", 1}}),

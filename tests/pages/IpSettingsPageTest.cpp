@@ -32,7 +32,7 @@ std::unique_ptr<CDeviceData> Device(DeviceKind kind, bool dhcp, int ports = 4) {
     found.m_firmwareVersion = KNOWN_FIRMWARE;
     found.m_dnsReported = kind == KIND_KNOWN_WITH_DNS;
     found.m_dhcpEnabled = dhcp;
-    found.m_mac = CMacAddress(0x00, 0x40, 0x9D, 0x12, 0x34, 0x56);
+    found.m_mac = CMacAddress(0x02, 0x00, 0x00, 0x12, 0x34, 0x56);
     device->m_network.LoadFromDiscovery(found);
     device->m_strProductName = found.m_productName;
     return device;

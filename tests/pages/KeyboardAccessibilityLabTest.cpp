@@ -43,10 +43,10 @@
 
 namespace {
 
-const char* const MAC_KX4 = "00:40:9D:45:00:01";
-const char* const MAC_WIRELESS = "00:40:9D:45:00:02";
-const char* const MAC_CELLULAR = "00:40:9D:45:00:03";
-const char* const MAC_MODEM = "00:40:9D:45:00:04";
+const char* const MAC_KX4 = "02:00:00:45:00:01";
+const char* const MAC_WIRELESS = "02:00:00:45:00:02";
+const char* const MAC_CELLULAR = "02:00:00:45:00:03";
+const char* const MAC_MODEM = "02:00:00:45:00:04";
 
 const int IDC_DHCP = 114;
 const int IDC_STATIC = 1045;

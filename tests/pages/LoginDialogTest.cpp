@@ -75,7 +75,7 @@ private slots:
     }
 
     void passwordIsHiddenAndOkReturnsWhatWasTyped() {
-        CLoginDialog dialog(QStringLiteral("00:40:9D:11:22:33"), QString());
+        CLoginDialog dialog(QStringLiteral("02:00:00:11:22:33"), QString());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto* pass = Control<QLineEdit>(&dialog, IDC_PASSWORD);

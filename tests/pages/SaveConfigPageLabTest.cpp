@@ -29,7 +29,7 @@ using zvtest::Text;
 
 using json = nlohmann::json;
 
-const char* const MAC = "00:40:9D:62:00:01";
+const char* const MAC = "02:00:00:62:00:01";
 
 const int IDC_TITLE = 1002;
 const int IDC_HEADER = 1003;
@@ -253,7 +253,7 @@ private slots:
         std::ifstream args(argsFile);
         std::stringstream installed;
         installed << args.rdbuf();
-        QVERIFY2(installed.str().find("/ip=10.1.0.40\n/mac=00:40:9D:62:00:01\n") != std::string::npos,
+        QVERIFY2(installed.str().find("/ip=10.1.0.40\n/mac=02:00:00:62:00:01\n") != std::string::npos,
                  installed.str().c_str());
         Screenshot("page122-success.png");
 

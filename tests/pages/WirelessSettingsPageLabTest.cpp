@@ -24,13 +24,13 @@ using zvtest::Text;
 
 using json = nlohmann::json;
 
-const char* const MAC_KX4 = "00:40:9D:56:00:01";
-const char* const MAC_SOLO = "00:40:9D:56:00:02";
-const char* const MAC_HZ = "00:40:9D:56:00:03";
-const char* const MAC_FOREIGN = "00:40:9D:56:00:04";
-const char* const MAC_NO_LIST = "00:40:9D:56:00:05";
-const char* const MAC_LATE = "00:40:9D:56:00:06";
-const char* const MAC_ABSENT = "00:40:9D:56:00:07";
+const char* const MAC_KX4 = "02:00:00:56:00:01";
+const char* const MAC_SOLO = "02:00:00:56:00:02";
+const char* const MAC_HZ = "02:00:00:56:00:03";
+const char* const MAC_FOREIGN = "02:00:00:56:00:04";
+const char* const MAC_NO_LIST = "02:00:00:56:00:05";
+const char* const MAC_LATE = "02:00:00:56:00:06";
+const char* const MAC_ABSENT = "02:00:00:56:00:07";
 
 const int IDC_SSID = 1078;
 const int IDC_ANY_NETWORK = 1084;

@@ -35,11 +35,11 @@
 
 namespace {
 
-const char* const MAC_SOLO = "00:40:9D:44:00:01";
-const char* const MAC_KX4 = "00:40:9D:44:00:02";
-const char* const MAC_BX = "00:40:9D:44:00:03";
-const char* const MAC_WIRELESS = "00:40:9D:44:00:04";
-const char* const MAC_CELLULAR = "00:40:9D:44:00:05";
+const char* const MAC_SOLO = "02:00:00:44:00:01";
+const char* const MAC_KX4 = "02:00:00:44:00:02";
+const char* const MAC_BX = "02:00:00:44:00:03";
+const char* const MAC_WIRELESS = "02:00:00:44:00:04";
+const char* const MAC_CELLULAR = "02:00:00:44:00:05";
 
 const int IDC_DHCP = 114;
 const int IDC_BAUD_RATE = 1071;

@@ -25,12 +25,12 @@ namespace {
 
 using json = nlohmann::json;
 
-const char* const MAC_KX4 = "00:40:9D:66:00:01";
-const char* const MAC_NEW = "00:40:9D:66:00:02";
-const char* const MAC_BX = "00:40:9D:66:00:03";
-const char* const MAC_LOCKED = "00:40:9D:66:00:04";
-const char* const MAC_GONE = "00:40:9D:66:00:05";
-const char* const MAC_PEER = "00:40:9D:66:00:06";
+const char* const MAC_KX4 = "02:00:00:66:00:01";
+const char* const MAC_NEW = "02:00:00:66:00:02";
+const char* const MAC_BX = "02:00:00:66:00:03";
+const char* const MAC_LOCKED = "02:00:00:66:00:04";
+const char* const MAC_GONE = "02:00:00:66:00:05";
+const char* const MAC_PEER = "02:00:00:66:00:06";
 
 const int IDC_DHCP = 114;
 const int IDC_STATIC = 1045;

@@ -22,7 +22,7 @@ const char* FULL = R"({
   "pool": {"first": "10.2.0.10", "last": "10.2.0.20", "mask": "255.255.0.0",
            "gateway": "10.2.0.1", "dns": "10.2.0.2"},
   "devices": [
-    { "mac": "00:40:9D:11:22:33", "product": "Zuvo Solo KX W", "hardwareType": 11,
+    { "mac": "02:00:00:11:22:33", "product": "Zuvo Solo KX W", "hardwareType": 11,
       "hardwareRevision": 3, "firmware": "Version 47132193_L", "ports": 1,
       "ip": "10.1.0.20", "mask": "255.255.0.0", "gateway": "10.1.0.1", "dns": "10.1.0.2",
       "dhcp": false, "hostName": "solo", "domain": "lab", "configError": 0, "value14": 7,
@@ -34,7 +34,7 @@ const char* FULL = R"({
       "misbehave": {"magic": "XXXX", "invalidField": true, "silent": false,
                     "replyDelayMs": 250, "truncate": true, "http401": true,
                     "httpContentLength": 4294967296} },
-    { "mac": "00:40:9d:11:22:34", "ip": "10.1.0.21" }
+    { "mac": "02:00:00:11:22:34", "ip": "10.1.0.21" }
   ] })";
 
 bool Parse(const std::string& text, CSimConfig& config, std::string& error) {
@@ -67,7 +67,7 @@ TEST(SimConfig, FullDocument) {
 
     const CSimDeviceConfig& d = c.devices[0];
     EXPECT_EQ("lab.json: devices[0]", d.origin);
-    EXPECT_EQ("00:40:9D:11:22:33", FormatMac(d.mac));
+    EXPECT_EQ("02:00:00:11:22:33", FormatMac(d.mac));
     EXPECT_EQ("Zuvo Solo KX W", d.product);
     EXPECT_EQ(11, d.hardwareType);
     EXPECT_EQ(3, d.hardwareRevision);
@@ -116,42 +116,42 @@ TEST(SimConfig, MistakesAreNamedWithTheirPlace) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {R"({"devices": [ {"mac": "00:40:9D:11:22:33",} ]})", "lab.json: malformed JSON"},
+        {R"({"devices": [ {"mac": "02:00:00:11:22:33",} ]})", "lab.json: malformed JSON"},
         {"[1, 2]", "lab.json: expected an object"},
         {R"({"device": []})", "lab.json: unknown key \"device\""},
         {Devices(R"({"ip": "10.1.0.2"})"), "devices[0]: a device needs a \"mac\""},
-        {Devices(R"({"mac": "00:40:9D:11:22"})"),
-         "devices[0].mac: \"00:40:9D:11:22\" is not a MAC"},
+        {Devices(R"({"mac": "02:00:00:11:22"})"),
+         "devices[0].mac: \"02:00:00:11:22\" is not a MAC"},
         {Devices(R"({"mac": "FF:FF:FF:FF:FF:FF"})"), "devices[0].mac: the broadcast MAC"},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "ip": "10.1.0.256"})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "ip": "10.1.0.256"})"),
          "devices[0].ip: \"10.1.0.256\" is not an IPv4 address"},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "ports": 256})"), "devices[0].ports: 256 is out"},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "ports": "8"})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "ports": 256})"), "devices[0].ports: 256 is out"},
+        {Devices(R"({"mac": "02:00:00:11:22:33", "ports": "8"})"),
          "devices[0].ports: expected a whole number"},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "dhcp": "yes"})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "dhcp": "yes"})"),
          "devices[0].dhcp: expected true or false"},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "rebootSeconds": -1})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "rebootSeconds": -1})"),
          "devices[0].rebootSeconds"},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "prodcut": "x"})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "prodcut": "x"})"),
          "devices[0]: unknown key \"prodcut\""},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "omit": ["serial"]})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "omit": ["serial"]})"),
          "devices[0].omit[0]: cannot omit \"serial\""},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "misbehave": {"magic": "XX"}})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "misbehave": {"magic": "XX"}})"),
          "devices[0].misbehave.magic"},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "misbehave": {"slow": 1}})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "misbehave": {"slow": 1}})"),
          "devices[0].misbehave: unknown key \"slow\""},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "httpPort": 0})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "httpPort": 0})"),
          "devices[0].httpPort: 0 is out of range"},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "misbehave": {"httpContentLength": 0}})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "misbehave": {"httpContentLength": 0}})"),
          "devices[0].misbehave.httpContentLength: 0 is out of range"},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "misbehave": {"httpNoContentLength": 1e9}})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "misbehave": {"httpNoContentLength": 1e9}})"),
          "devices[0].misbehave.httpNoContentLength: expected a whole number"},
         {Devices(
-             R"({"mac": "00:40:9D:11:22:33", "misbehave": {"httpNoContentLength": 1000000000}})"),
+             R"({"mac": "02:00:00:11:22:33", "misbehave": {"httpNoContentLength": 1000000000}})"),
          "devices[0].misbehave.httpNoContentLength: 1000000000 is out of range"},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "wireless": {"channel": 6}})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "wireless": {"channel": 6}})"),
          "devices[0].wireless: unknown key \"channel\""},
-        {Devices(R"({"mac": "00:40:9D:11:22:33", "hostName": ")" + std::string(256, 'h') + R"("})"),
+        {Devices(R"({"mac": "02:00:00:11:22:33", "hostName": ")" + std::string(256, 'h') + R"("})"),
          "devices[0].hostName: text of 256 bytes"},
         {R"({"pool": {"first": "10.1.0.200", "last": "10.1.0.100"}, "devices": []})",
          "lab.json: pool: needs first <= last"},
@@ -173,14 +173,14 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
     CSimDeviceConfig d;
     std::string error;
     ASSERT_TRUE(ParseDeviceOption(
-        "mac=00:40:9D:00:00:01,product=Termora KX 8,ip=10.1.0.20,mask=255.255.255.0,"
+        "mac=02:00:00:00:00:01,product=Termora KX 8,ip=10.1.0.20,mask=255.255.255.0,"
         "password=se\\,cret,dhcp=no,rebootSeconds=1.5,countries=840:124,omit=productName:ports,"
         "wireless.ssid=lab,misbehave.replyDelayMs=200,misbehave.silent=true,http=off,httpPort=81,"
         "misbehave.httpNoContentLength=100000,misbehave.httpSilent=true,misbehave.junk=500,"
         "misbehave.junkTypes=3:5,misbehave.junkPerMs=40",
         1, d, error))
         << error;
-    EXPECT_EQ("00:40:9D:00:00:01", FormatMac(d.mac));
+    EXPECT_EQ("02:00:00:00:00:01", FormatMac(d.mac));
     EXPECT_EQ("Termora KX 8", d.product);
     EXPECT_EQ(*ParseIp("10.1.0.20"), d.ip);
     EXPECT_EQ("se,cret", d.password);
@@ -201,19 +201,19 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
     EXPECT_EQ(40, d.misbehave.junkPerMs);
 
     CSimDeviceConfig w;
-    ASSERT_TRUE(ParseDeviceOption("mac=00:40:9D:00:00:02,wireless=true", 2, w, error)) << error;
+    ASSERT_TRUE(ParseDeviceOption("mac=02:00:00:00:00:02,wireless=true", 2, w, error)) << error;
     EXPECT_TRUE(w.wireless);
 
     const std::vector<std::pair<std::string, std::string>> bad = {
-        {"mac=00:40:9D:00:00:01,ports=eight",
+        {"mac=02:00:00:00:00:01,ports=eight",
          "--device #3: ports: \"eight\" is not a whole number"},
-        {"mac=00:40:9D:00:00:01,colour=red", "--device #3: unknown key \"colour\""},
-        {"mac=00:40:9D:00:00:01,dhcp", "--device #3: \"dhcp\" is not KEY=VALUE"},
-        {"mac=00:40:9D:00:00:0Z", "--device #3.mac"},
+        {"mac=02:00:00:00:00:01,colour=red", "--device #3: unknown key \"colour\""},
+        {"mac=02:00:00:00:00:01,dhcp", "--device #3: \"dhcp\" is not KEY=VALUE"},
+        {"mac=02:00:00:00:00:0Z", "--device #3.mac"},
         {"product=Termora KX 8", "--device #3: a device needs a \"mac\""},
-        {"mac=00:40:9D:00:00:01,ip=10.1.0.1/24", "--device #3.ip"},
-        {"mac=00:40:9D:00:00:01,misbehave.junk=-1", "misbehave.junk"},
-        {"mac=00:40:9D:00:00:01,misbehave.junkTypes=0", "misbehave.junkTypes"},
+        {"mac=02:00:00:00:00:01,ip=10.1.0.1/24", "--device #3.ip"},
+        {"mac=02:00:00:00:00:01,misbehave.junk=-1", "misbehave.junk"},
+        {"mac=02:00:00:00:00:01,misbehave.junkTypes=0", "misbehave.junkTypes"},
     };
     for (const auto& [text, expected] : bad) {
         CSimDeviceConfig x;
@@ -224,13 +224,13 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
 
 TEST(SimConfig, ClonesCountOnFromTheFirstMacAndIp) {
     CSimDeviceConfig d;
-    d.mac = {0x00, 0x40, 0x9D, 0x00, 0x00, 0xFE};
+    d.mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0xFE};
     d.ip = *ParseIp("10.1.0.254");
     d.origin = "--device #1";
     const auto clones = CloneDevices(d, 3);
     ASSERT_EQ(3u, clones.size());
-    EXPECT_EQ("00:40:9D:00:00:FE", FormatMac(clones[0].mac));
-    EXPECT_EQ("00:40:9D:00:01:00", FormatMac(clones[2].mac));
+    EXPECT_EQ("02:00:00:00:00:FE", FormatMac(clones[0].mac));
+    EXPECT_EQ("02:00:00:00:01:00", FormatMac(clones[2].mac));
     EXPECT_EQ("10.1.1.0", FormatIp(clones[2].ip));
     EXPECT_EQ("--device #1 (copy 3)", clones[2].origin);
 
@@ -243,7 +243,7 @@ TEST(SimOptions, CommandLine) {
     std::string error;
     ASSERT_TRUE(
         ParseOptions({"--config", "x.json", "--interface=veth1", "--journal", "j", "--ready-file",
-                      "r", "--no-addresses", "--device", "mac=00:40:9D:00:00:01", "--count", "4"},
+                      "r", "--no-addresses", "--device", "mac=02:00:00:00:00:01", "--count", "4"},
                      o, error))
         << error;
     EXPECT_EQ("x.json", o.configFile);
@@ -269,8 +269,8 @@ TEST(SimOptions, CommandLine) {
         {{"--bogus"}, "unknown option \"--bogus\""},
         {{"--config"}, "--config needs a value"},
         {{"--count", "3"}, "give at least one --device"},
-        {{"--device", "mac=00:40:9D:00:00:01", "--count", "0"}, "--count: \"0\""},
-        {{"--device", "mac=00:40:9D:00:00:01", "--count", "many"}, "--count: \"many\""},
+        {{"--device", "mac=02:00:00:00:00:01", "--count", "0"}, "--count: \"0\""},
+        {{"--device", "mac=02:00:00:00:00:01", "--count", "many"}, "--count: \"many\""},
         {{"--no-addresses=yes"}, "takes no value"},
         {{"--interface", "a-name-far-too-long"}, "not an interface name"},
         {{"--shared-address", "10.1.0.250/33"}, "--shared-address: \"10.1.0.250/33\""},
@@ -293,25 +293,25 @@ TEST(SimOptions, BuildConfigJoinsFileAndOptionsAndRefusesDuplicates) {
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
-    std::ofstream(path) << Devices(R"({"mac": "00:40:9D:00:00:02"})");
+    std::ofstream(path) << Devices(R"({"mac": "02:00:00:00:00:02"})");
 
     CSimOptions o;
     o.configFile = path;
     o.interfaceName = "veth9";
-    o.devices = {"mac=00:40:9D:00:00:10"};
+    o.devices = {"mac=02:00:00:00:00:10"};
     o.count = 3;
     CSimConfig c;
     std::string error;
     ASSERT_TRUE(BuildConfig(o, c, error)) << error;
     ASSERT_EQ(4u, c.devices.size());
     EXPECT_EQ("veth9", c.interfaceName);
-    EXPECT_EQ("00:40:9D:00:00:12", FormatMac(c.devices[3].mac));
+    EXPECT_EQ("02:00:00:00:00:12", FormatMac(c.devices[3].mac));
 
     // The clones run into the file's device.
-    o.devices = {"mac=00:40:9D:00:00:01"};
+    o.devices = {"mac=02:00:00:00:00:01"};
     CSimConfig dup;
     EXPECT_FALSE(BuildConfig(o, dup, error));
-    EXPECT_NE(std::string::npos, error.find("duplicate MAC 00:40:9D:00:00:02")) << error;
+    EXPECT_NE(std::string::npos, error.find("duplicate MAC 02:00:00:00:00:02")) << error;
     EXPECT_NE(std::string::npos, error.find(std::string(path) + ": devices[0]")) << error;
     EXPECT_NE(std::string::npos, error.find("--device #1 (copy 2)")) << error;
 
@@ -319,7 +319,7 @@ TEST(SimOptions, BuildConfigJoinsFileAndOptionsAndRefusesDuplicates) {
     for (auto set : {+[](CSimOptions& x) { x.noHttp = true; },
                      +[](CSimOptions& x) { x.sharedAddress = 0x0A0100FAu; }}) {
         CSimOptions quiet;
-        quiet.devices = {"mac=00:40:9D:00:00:10,http=true"};
+        quiet.devices = {"mac=02:00:00:00:00:10,http=true"};
         quiet.count = 2;
         set(quiet);
         CSimConfig q;
@@ -338,7 +338,7 @@ TEST(SimOptions, OversizedDiscoveryReplyIsRefused) {
     CSimConfig c;
     std::string error;
     CSimDeviceConfig d;
-    d.mac = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x01};
+    d.mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
     d.origin = "big.json: devices[0]";
     d.hostName = d.domain = d.firmware = d.product = std::string(255, 'x');
     d.wireless = CSimWirelessConfig{std::string(255, 's'), 0, 1, 1, std::string(255, 'k'), 840};

@@ -15,8 +15,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const CSimMac MAC_A = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x01};
-const CSimMac MAC_B = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x02};
+const CSimMac MAC_A = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+const CSimMac MAC_B = {0x02, 0x00, 0x00, 0x00, 0x00, 0x02};
 
 uint32_t Ip(const char* text) {
     return *ParseIp(text);
@@ -127,7 +127,7 @@ TEST_F(SimModel, RightPasswordGetsResultZeroWithTheMac) {
     EXPECT_EQ(CSimPassword::Accepted, out.password);
     ASSERT_TRUE(out.reply);
     EXPECT_EQ(SIM_TYPE_SET_NETWORK + 1, out.reply->type);
-    EXPECT_EQ((std::vector<uint8_t>{1, 6, 0x00, 0x40, 0x9D, 0x00, 0x00, 0x01, 10, 1, 0}),
+    EXPECT_EQ((std::vector<uint8_t>{1, 6, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 10, 1, 0}),
               out.reply->payload);
 }
 
@@ -160,9 +160,9 @@ TEST_F(SimModel, SettingsWaitForTheRebootOnADeviceWithAUsableAddress) {
 TEST_F(SimModel, SettingsApplyAtOnceWithoutAUsableAddress) {
     CSimDeviceConfig none = Device(MAC_A);
     CSimDeviceConfig linkLocal = Device(MAC_B, "169.254.10.10");
-    CSimDeviceConfig misconfigured = Device({0x00, 0x40, 0x9D, 0x00, 0x00, 0x03}, "10.1.0.23");
+    CSimDeviceConfig misconfigured = Device({0x02, 0x00, 0x00, 0x00, 0x00, 0x03}, "10.1.0.23");
     misconfigured.configError = 1;
-    CSimDeviceConfig stubborn = Device({0x00, 0x40, 0x9D, 0x00, 0x00, 0x04}, "10.1.0.24");
+    CSimDeviceConfig stubborn = Device({0x02, 0x00, 0x00, 0x00, 0x00, 0x04}, "10.1.0.24");
     stubborn.configError = 1;
     stubborn.keepConfigError = true;
     Play({none, linkLocal, misconfigured, stubborn});
@@ -259,8 +259,8 @@ TEST_F(SimModel, PoolHandsOutFreeAddressesAndKeepsLeases) {
     CSimPoolConfig pool;
     pool.first = Ip("10.1.0.100");
     pool.last = Ip("10.1.0.102");
-    const CSimMac c = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x03};
-    const CSimMac d = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x04};
+    const CSimMac c = {0x02, 0x00, 0x00, 0x00, 0x00, 0x03};
+    const CSimMac d = {0x02, 0x00, 0x00, 0x00, 0x00, 0x04};
     CSimDeviceConfig fixed = Device(MAC_A, "10.1.0.100");  // a static device inside the pool
     std::vector<CSimDeviceConfig> devices = {fixed};
     for (const CSimMac& mac : {MAC_B, c, d}) {
@@ -281,7 +281,7 @@ TEST_F(SimModel, PoolHandsOutFreeAddressesAndKeepsLeases) {
 }
 
 TEST_F(SimModel, WhoIsAddressed) {
-    CSimDeviceConfig silent = Device({0x00, 0x40, 0x9D, 0x00, 0x00, 0x03});
+    CSimDeviceConfig silent = Device({0x02, 0x00, 0x00, 0x00, 0x00, 0x03});
     silent.misbehave.silent = true;
     Play({Device(MAC_A), Device(MAC_B), silent});
 
@@ -343,7 +343,7 @@ TEST_F(SimModel, CountryListsAndWireless) {
 }
 
 TEST_F(SimModel, AddressEventsAndWhatTheInterfaceMustCarry) {
-    CSimDeviceConfig odd = Device({0x00, 0x40, 0x9D, 0x00, 0x00, 0x03}, "10.9.0.1");
+    CSimDeviceConfig odd = Device({0x02, 0x00, 0x00, 0x00, 0x00, 0x03}, "10.9.0.1");
     odd.mask = 0;  // no mask: the address alone
     Play({Device(MAC_A, "10.1.0.20"), Device(MAC_B), odd});
     EXPECT_EQ((std::vector<CSimIfAddress>{{Ip("10.1.0.20"), 24}, {Ip("10.9.0.1"), 32}}),
@@ -366,7 +366,7 @@ TEST_F(SimModel, AddressEventsAndWhatTheInterfaceMustCarry) {
 
 TEST(SimLinkLocal, AddressesStayInsideTheUsableRange) {
     for (uint32_t i = 0; i < 2000; ++i) {
-        const CSimMac mac = MacPlus({0x00, 0x40, 0x9D, 0x00, 0x00, 0x00}, i);
+        const CSimMac mac = MacPlus({0x02, 0x00, 0x00, 0x00, 0x00, 0x00}, i);
         for (uint32_t salt : {SIM_SALT_DEVICE, SIM_SALT_HELPER}) {
             const uint32_t ip = LinkLocalFor(mac, salt);
             ASSERT_TRUE(IsLinkLocal(ip));

@@ -52,9 +52,9 @@ TEST(SimResponder, AnswersOverTheGroupAndJournalsEveryDatagram) {
         CSimConfig config;
         std::string error;
         if (!ParseConfigText(R"({"devices": [
-              {"mac": "00:40:9D:00:00:01", "password": "secret", "rebootSeconds": 60},
-              {"mac": "00:40:9D:00:00:02", "misbehave": {"replyDelayMs": 300}},
-              {"mac": "00:40:9D:00:00:03", "misbehave": {"silent": true}} ]})",
+              {"mac": "02:00:00:00:00:01", "password": "secret", "rebootSeconds": 60},
+              {"mac": "02:00:00:00:00:02", "misbehave": {"replyDelayMs": 300}},
+              {"mac": "02:00:00:00:00:03", "misbehave": {"silent": true}} ]})",
                              "test", config, error)) {
             return error;
         }
@@ -79,7 +79,7 @@ TEST(SimResponder, AnswersOverTheGroupAndJournalsEveryDatagram) {
             if (!ok && failure.empty())
                 failure = what;
         };
-        const Bytes macA = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x01};
+        const Bytes macA = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
         CClient client;
 
         // The late device does not hold up the prompt one.
@@ -87,8 +87,8 @@ TEST(SimResponder, AnswersOverTheGroupAndJournalsEveryDatagram) {
         auto replies = client.Receive(2);
         check(replies.size() == 2, "discovery: " + std::to_string(replies.size()) + " replies");
         if (replies.size() == 2) {
-            check(ReplyMac(replies[0]) == "00:40:9D:00:00:01", "first: " + ReplyMac(replies[0]));
-            check(ReplyMac(replies[1]) == "00:40:9D:00:00:02", "second: " + ReplyMac(replies[1]));
+            check(ReplyMac(replies[0]) == "02:00:00:00:00:01", "first: " + ReplyMac(replies[0]));
+            check(ReplyMac(replies[1]) == "02:00:00:00:00:02", "second: " + ReplyMac(replies[1]));
             check(replies[0][4] == 0 && replies[0][5] == 2, "reply type");
         }
 
@@ -103,7 +103,7 @@ TEST(SimResponder, AnswersOverTheGroupAndJournalsEveryDatagram) {
         // Rebooting: only the late device answers now.
         client.SendToGroup(Request(1, Bytes(6, 0xFF)));
         replies = client.Receive(1);
-        check(replies.size() == 1 && ReplyMac(replies[0]) == "00:40:9D:00:00:02",
+        check(replies.size() == 1 && ReplyMac(replies[0]) == "02:00:00:00:00:02",
               "discovery during the reboot");
 
         client.SendToGroup({'n', 'o', 'i', 's', 'e'});
@@ -143,14 +143,14 @@ TEST(SimResponder, AnswersOverTheGroupAndJournalsEveryDatagram) {
     EXPECT_TRUE(first["device"].is_null());  // two devices answered
     EXPECT_EQ(2, first["replies"]);
     EXPECT_EQ(1, first["delayed"]);
-    EXPECT_EQ("silent", first["skipped"]["00:40:9D:00:00:03"]);
+    EXPECT_EQ("silent", first["skipped"]["02:00:00:00:00:03"]);
     EXPECT_TRUE(first["password"].is_null());
 
     EXPECT_EQ("rejected", requests[1]["password"]);
-    EXPECT_EQ("00:40:9D:00:00:01", requests[1]["device"]);
+    EXPECT_EQ("02:00:00:00:00:01", requests[1]["device"]);
     EXPECT_EQ(1, requests[1]["replies"]);
     EXPECT_EQ("accepted", requests[2]["password"]);
-    EXPECT_EQ("rebooting", requests[3]["skipped"]["00:40:9D:00:00:01"]);
+    EXPECT_EQ("rebooting", requests[3]["skipped"]["02:00:00:00:00:01"]);
     EXPECT_EQ(1, requests[3]["replies"]);
 
     EXPECT_FALSE(requests[4]["valid"].get<bool>());
@@ -220,11 +220,11 @@ TEST(SimAddresses, InterfaceFollowsTheDevicesAndIsLeftAsFound) {
         // Static devices are on the interface by the time the responder is up.
         CSimConfig config;
         CSimDeviceConfig d;
-        d.mac = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x01};
+        d.mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
         d.ip = *ParseIp("10.1.0.30");
         d.mask = 0xFFFFFF00;
         CSimDeviceConfig blank;
-        blank.mac = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x02};
+        blank.mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x02};
         blank.password = "pw";
         config.devices = {d, blank};
         CSimNetwork network(config);

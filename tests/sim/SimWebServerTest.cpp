@@ -25,7 +25,7 @@ using nlohmann::json;
 namespace {
 
 const char* PASSWORD = "s3cret:pw";
-const char* MAC_A = "00:40:9D:00:00:01";
+const char* MAC_A = "02:00:00:00:00:01";
 
 std::string TempFile(const char* kind) {
     std::string path = std::string("/tmp/zvsim-") + kind + "-XXXXXX";
@@ -209,7 +209,7 @@ std::string ReplyIp(const Bytes& b) {
     return "";
 }
 
-const Bytes MAC_A_BYTES = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x01};
+const Bytes MAC_A_BYTES = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
 
 }  // namespace
 
@@ -220,12 +220,12 @@ TEST(SimWebServer, AuthenticatesAndFollowsTheDeviceToItsNewAddress) {
             return "cannot bring lo up";
         std::string error;
         const CSimConfig config = Config(R"({"devices": [
-              {"mac": "00:40:9D:00:00:01", "ip": "10.1.0.20", "password": "s3cret:pw",
+              {"mac": "02:00:00:00:00:01", "ip": "10.1.0.20", "password": "s3cret:pw",
                "rebootSeconds": 0.5},
-              {"mac": "00:40:9D:00:00:02", "ip": "10.1.0.21", "misbehave": {"http401": true}},
-              {"mac": "00:40:9D:00:00:03", "ip": "10.1.0.22", "misbehave": {"http500": true}},
-              {"mac": "00:40:9D:00:00:04", "ip": "10.1.0.23", "http": false},
-              {"mac": "00:40:9D:00:00:05"} ]})",
+              {"mac": "02:00:00:00:00:02", "ip": "10.1.0.21", "misbehave": {"http401": true}},
+              {"mac": "02:00:00:00:00:03", "ip": "10.1.0.22", "misbehave": {"http500": true}},
+              {"mac": "02:00:00:00:00:04", "ip": "10.1.0.23", "http": false},
+              {"mac": "02:00:00:00:00:05"} ]})",
                                          error);
         if (!error.empty())
             return error;
@@ -371,10 +371,10 @@ TEST(SimWebServer, AuthenticatesAndFollowsTheDeviceToItsNewAddress) {
     EXPECT_NE(std::string::npos, all.find(R"("event":"factory-reset")"));
     EXPECT_NE(
         std::string::npos,
-        all.find(R"("event":"http-close","device":"00:40:9D:00:00:01","detail":"10.1.0.20:80")"));
+        all.find(R"("event":"http-close","device":"02:00:00:00:00:01","detail":"10.1.0.20:80")"));
     EXPECT_NE(
         std::string::npos,
-        all.find(R"("event":"http-listen","device":"00:40:9D:00:00:01","detail":"10.1.0.50:80")"));
+        all.find(R"("event":"http-listen","device":"02:00:00:00:00:01","detail":"10.1.0.50:80")"));
     // No password or credential in any form.
     EXPECT_EQ(std::string::npos, all.find("s3cret")) << all;
     EXPECT_EQ(std::string::npos, all.find(Basic(std::string("root:") + PASSWORD)));
@@ -389,10 +389,10 @@ TEST(SimWebServer, MisbehavingRepliesByteByByte) {
             return "cannot bring lo up";
         std::string error;
         const CSimConfig config = Config(R"({"devices": [
-              {"mac": "00:40:9D:00:00:11", "ip": "10.1.0.31", "misbehave": {"httpCloseMidReply": true}},
-              {"mac": "00:40:9D:00:00:12", "ip": "10.1.0.32", "misbehave": {"httpContentLength": 4294967296}},
-              {"mac": "00:40:9D:00:00:13", "ip": "10.1.0.33", "misbehave": {"httpNoContentLength": 100000}},
-              {"mac": "00:40:9D:00:00:14", "ip": "10.1.0.34", "misbehave": {"httpSilent": true}} ]})",
+              {"mac": "02:00:00:00:00:11", "ip": "10.1.0.31", "misbehave": {"httpCloseMidReply": true}},
+              {"mac": "02:00:00:00:00:12", "ip": "10.1.0.32", "misbehave": {"httpContentLength": 4294967296}},
+              {"mac": "02:00:00:00:00:13", "ip": "10.1.0.33", "misbehave": {"httpNoContentLength": 100000}},
+              {"mac": "02:00:00:00:00:14", "ip": "10.1.0.34", "misbehave": {"httpSilent": true}} ]})",
                                          error);
         if (!error.empty())
             return error;
@@ -439,5 +439,5 @@ TEST(SimWebServer, MisbehavingRepliesByteByByte) {
     std::remove(journalPath.c_str());
     EXPECT_NE(std::string::npos, all.find(R"("misbehave":"httpCloseMidReply")"));
     EXPECT_NE(std::string::npos, all.find(R"("misbehave":"httpContentLength 4294967296")"));
-    EXPECT_NE(std::string::npos, all.find(R"("event":"http-silent","device":"00:40:9D:00:00:14")"));
+    EXPECT_NE(std::string::npos, all.find(R"("event":"http-silent","device":"02:00:00:00:00:14")"));
 }

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const CSimMac MAC_A = {0x00, 0x40, 0x9D, 0x00, 0x00, 0x01};
+const CSimMac MAC_A = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
 
 uint32_t Ip(const char* text) {
     return *ParseIp(text);

@@ -14,8 +14,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const Bytes MAC = {0x00, 0x40, 0x9D, 0x11, 0x22, 0x33};
-const CSimMac SIM_MAC = {0x00, 0x40, 0x9D, 0x11, 0x22, 0x33};
+const Bytes MAC = {0x02, 0x00, 0x00, 0x11, 0x22, 0x33};
+const CSimMac SIM_MAC = {0x02, 0x00, 0x00, 0x11, 0x22, 0x33};
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -365,15 +365,15 @@ TEST(SimWireReply, JunkKindsEachCarryTheirOneFlaw) {
 }
 
 TEST(SimWireText, MacIpAndMagicTexts) {
-    EXPECT_EQ(SIM_MAC, *ParseMac("00:40:9d:11:22:33"));
-    EXPECT_EQ(SIM_MAC, *ParseMac("00-40-9D-11-22-33"));
-    EXPECT_EQ("00:40:9D:11:22:33", FormatMac(SIM_MAC));
-    for (const char* bad : {"", "00:40:9D:11:22", "00:40:9D:11:22:3G", "00:40-9D:11:22:33",
-                            "00:40:9D:11:22:33:44", "0:40:9D:11:22:33"}) {
+    EXPECT_EQ(SIM_MAC, *ParseMac("02:00:00:11:22:33"));
+    EXPECT_EQ(SIM_MAC, *ParseMac("02-00-00-11-22-33"));
+    EXPECT_EQ("02:00:00:11:22:33", FormatMac(SIM_MAC));
+    for (const char* bad : {"", "02:00:00:11:22", "02:00:00:11:22:3G", "02:00-00:11:22:33",
+                            "02:00:00:11:22:33:44", "2:0:0:11:22:33"}) {
         EXPECT_FALSE(ParseMac(bad)) << bad;
     }
-    EXPECT_EQ((CSimMac{0x00, 0x40, 0x9D, 0x11, 0x23, 0x01}),
-              MacPlus(CSimMac{0x00, 0x40, 0x9D, 0x11, 0x22, 0xFF}, 2));
+    EXPECT_EQ((CSimMac{0x02, 0x00, 0x00, 0x11, 0x23, 0x01}),
+              MacPlus(CSimMac{0x02, 0x00, 0x00, 0x11, 0x22, 0xFF}, 2));
 
     EXPECT_EQ(0x0A010014u, *ParseIp("10.1.0.20"));
     for (const char* bad : {"", "10.1.0", "10.1.0.256", "10.1.0.20 ", "ten.1.0.20", "1.2.3.4.5"}) {

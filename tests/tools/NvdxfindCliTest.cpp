@@ -51,7 +51,7 @@ TEST_P(NvdxfindUsage, IsExitTwoWithTheReasonOnStderr) {
     EXPECT_NE(std::string::npos, run.err.find(GetParam().message)) << run.err;
 }
 
-const char* const MAC = "00:40:9D:11:22:33";
+const char* const MAC = "02:00:00:11:22:33";
 
 INSTANTIATE_TEST_SUITE_P(
     Options, NvdxfindUsage,
@@ -83,16 +83,16 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Macs, NvdxfindUsage,
     ::testing::Values(UsageCase{{"show", ""}, "'' is not a MAC address"},
-                      UsageCase{{"show", "00:40:9D:11:22"}, "is not a MAC address"},
-                      UsageCase{{"show", "00:40:9D:11:22:33:44"}, "is not a MAC address"},
-                      UsageCase{{"show", "00:40-9D:11:22:33"}, "is not a MAC address"},
-                      UsageCase{{"show", "00:40:9D:11:22:3G"}, "is not a MAC address"},
-                      UsageCase{{"show", "0:40:9D:11:22:33"}, "is not a MAC address"},
-                      UsageCase{{"show", "00409D11223"}, "is not a MAC address"},
-                      UsageCase{{"show", "00409D1122334"}, "is not a MAC address"},
-                      UsageCase{{"show", "0040.9D11:2233"}, "is not a MAC address"},
-                      UsageCase{{"show", "00 40 9D 11 22 33"}, "is not a MAC address"},
-                      UsageCase{{"show", "00:40:9D:11:22:+3"}, "is not a MAC address"}));
+                      UsageCase{{"show", "02:00:00:11:22"}, "is not a MAC address"},
+                      UsageCase{{"show", "02:00:00:11:22:33:44"}, "is not a MAC address"},
+                      UsageCase{{"show", "02:00-00:11:22:33"}, "is not a MAC address"},
+                      UsageCase{{"show", "02:00:00:11:22:3G"}, "is not a MAC address"},
+                      UsageCase{{"show", "2:0:0:11:22:33"}, "is not a MAC address"},
+                      UsageCase{{"show", "02000011223"}, "is not a MAC address"},
+                      UsageCase{{"show", "0200001122334"}, "is not a MAC address"},
+                      UsageCase{{"show", "0200.0011:2233"}, "is not a MAC address"},
+                      UsageCase{{"show", "02 00 00 11 22 33"}, "is not a MAC address"},
+                      UsageCase{{"show", "02:00:00:11:22:+3"}, "is not a MAC address"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, NvdxfindUsage,

@@ -22,11 +22,11 @@ using zvtools::RunOnTerminal;
 using zvtools::RunTool;
 using namespace std::chrono_literals;
 
-const char* const MAC_A = "00:40:9D:11:22:33";
-const char* const MAC_B = "00:40:9D:11:22:44";
-const char* const MAC_C = "00:40:9D:11:22:55";
-const char* const MAC_D = "00:40:9D:11:22:66";
-const char* const MAC_ABSENT = "00:40:9D:99:99:99";
+const char* const MAC_A = "02:00:00:11:22:33";
+const char* const MAC_B = "02:00:00:11:22:44";
+const char* const MAC_C = "02:00:00:11:22:55";
+const char* const MAC_D = "02:00:00:11:22:66";
+const char* const MAC_ABSENT = "02:00:00:99:99:99";
 
 // Texts a hostile device might send: a terminal escape, quotes, line ends.
 const char* const EVIL_PRODUCT = "Termora \x1b[31mKX\" \\ 8\n\t\x7f\xc2\x9b end";
@@ -95,7 +95,7 @@ TEST_F(NvdxfindLab, JsonListsEveryDeviceWithItsFieldsAndHostileTextsEscaped) {
     // Bytes that are no UTF-8 cannot be in a JSON file: this one comes from
     // the command line.
     ASSERT_GE(lab.StartSim("lan", R"({"devices": []})",
-                           {"--device", "mac=00:40:9D:11:22:77,ip=10.1.0.24,product=Bad\xff\xc3("}),
+                           {"--device", "mac=02:00:00:11:22:77,ip=10.1.0.24,product=Bad\xff\xc3("}),
               0)
         << lab.LastError();
     const auto run = RunTool(Fast({"--json"}));
@@ -192,8 +192,8 @@ TEST_F(NvdxfindLab, NoDeviceIsExitOneWithAnEmptyJsonArray) {
 TEST_F(NvdxfindLab, ShowFindsTheDeviceByEverySpellingOfItsMac) {
     Sim({Device(MAC_A, "10.1.0.20"), Device(MAC_B, "10.1.0.21")});
     for (const char* spelling :
-         {"00:40:9D:11:22:33", "00:40:9d:11:22:33", "00-40-9D-11-22-33", "00-40-9d-11-22-33",
-          "00409D112233", "00409d112233", "0040.9d11.2233", "0040.9D11.2233"}) {
+         {"02:00:00:11:22:33", "02:00:00:11:22:33", "02-00-00-11-22-33", "02-00-00-11-22-33",
+          "020000112233", "020000112233", "0200.0011.2233", "0200.0011.2233"}) {
         const auto run = RunTool({"--json", "show", spelling});
         ASSERT_EQ(0, run.status) << spelling << ": " << run.err;
         const json list = json::parse(run.out);
@@ -208,17 +208,17 @@ TEST_F(NvdxfindLab, ShowFindsTheDeviceByEverySpellingOfItsMac) {
     const auto absent = RunTool({"show", MAC_ABSENT});
     EXPECT_EQ(1, absent.status);
     EXPECT_EQ("", absent.out);
-    EXPECT_EQ("nvdxfind: 00:40:9D:99:99:99: device not found (no answer within 5 s)\n", absent.err);
+    EXPECT_EQ("nvdxfind: 02:00:00:99:99:99: device not found (no answer within 5 s)\n", absent.err);
 }
 
 TEST_F(NvdxfindLab, SetIpMovesAnUnconfiguredDeviceAtOnceAndItAnswersThere) {
     const int sim = Sim({Device(MAC_A, "0.0.0.0", {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}})});
     const auto run = RunTool(
-        {"--password-stdin", "set-ip", "00409d112233", "10.1.0.50", "255.255.255.0", "10.1.0.1"},
+        {"--password-stdin", "set-ip", "020000112233", "10.1.0.50", "255.255.255.0", "10.1.0.1"},
         "secret\n");
     ASSERT_EQ(0, run.status) << run.err;
     EXPECT_EQ(
-        "00:40:9D:11:22:33: new IP settings accepted: 10.1.0.50 mask 255.255.255.0 "
+        "02:00:00:11:22:33: new IP settings accepted: 10.1.0.50 mask 255.255.255.0 "
         "gateway 10.1.0.1\n",
         run.out);
     const auto commands = Requests(lab, sim, 3);
@@ -242,7 +242,7 @@ TEST_F(NvdxfindLab, SetIpOnAConfiguredDeviceTakesEffectAfterReboot) {
 
     const auto reboot = RunTool({"--password-stdin", "reboot", MAC_A}, "secret\n");
     ASSERT_EQ(0, reboot.status) << reboot.err;
-    EXPECT_EQ("00:40:9D:11:22:33: reboot accepted\n", reboot.out);
+    EXPECT_EQ("02:00:00:11:22:33: reboot accepted\n", reboot.out);
     EXPECT_TRUE(WaitForDevice(MAC_A, [](const json& d) { return d["ipAddress"] == "10.1.0.60"; }));
     EXPECT_EQ(1u, Requests(lab, sim, 5).size());
 }
@@ -333,7 +333,7 @@ TEST_F(NvdxfindLab, TerminalPromptDoesNotEchoThePassword) {
     const int sim = Sim({Device(MAC_A, "10.1.0.20")});
     const auto run = RunOnTerminal({"reboot", MAC_A}, "secret");
     EXPECT_EQ(0, run.status) << run.out;
-    EXPECT_NE(std::string::npos, run.out.find("Password for 00:40:9D:11:22:33 (empty for none): "));
+    EXPECT_NE(std::string::npos, run.out.find("Password for 02:00:00:11:22:33 (empty for none): "));
     EXPECT_EQ(std::string::npos, run.out.find("secret"));
     EXPECT_NE(std::string::npos, run.out.find("reboot accepted"));
     const auto reboots = Requests(lab, sim, 5);
@@ -359,7 +359,7 @@ TEST_F(NvdxfindLab, AbsentDeviceIsNotFoundAndASilentOneTimesOut) {
 TEST(NvdxfindNoInterface, LookupAndCommandsFailWithExitFive) {
     const auto show = RunTool({"show", MAC_A});
     EXPECT_EQ(5, show.status);
-    EXPECT_EQ("nvdxfind: 00:40:9D:11:22:33: the lookup failed (no usable network interface?)\n",
+    EXPECT_EQ("nvdxfind: 02:00:00:11:22:33: the lookup failed (no usable network interface?)\n",
               show.err);
     const auto reboot = RunTool({"--no-password", "reboot", MAC_A});
     EXPECT_EQ(5, reboot.status);
