@@ -276,6 +276,9 @@ std::string XmlEscapeAttribute(const std::string& value) {
 }
 
 const char* MobileProviderKeyword(int providerId) {
+    if (providerId == MOBILE_PROVIDER_NONE) {
+        return nullptr;
+    }
     for (const SMobileProvider& provider : kMobileProviders) {
         if (provider.id == providerId) {
             return provider.keyword;
@@ -310,8 +313,8 @@ void CRciDocumentBuilder::VisitNetwork(CNetworkData& network) {
     AddDocument(boot);
 
     if (r.m_isMobileModel) {
-        AddDocument("<mobile>" +
-                    Element("mobile_provider", MobileProviderKeyword(r.m_mobileProviderId)) +
+        const char* provider = MobileProviderKeyword(r.m_mobileProviderId);
+        AddDocument("<mobile>" + (provider ? Element("mobile_provider", provider) : "") +
                     "</mobile>");
 
         std::string ppp = "<ppp index=\"130\">";

@@ -21,7 +21,11 @@ std::string XmlEscapeText(const std::string& text);
 // otherwise turn into blanks.
 std::string XmlEscapeAttribute(const std::string& value);
 
-// The RCI keyword of a mobile provider id; the first provider when none has it.
+// Stored when the device's carrier kind offers no provider to choose.
+constexpr int MOBILE_PROVIDER_NONE = -1;
+
+// The RCI keyword of a mobile provider id; the first provider when none has
+// it, and nullptr for MOBILE_PROVIDER_NONE: no provider the user never chose.
 const char* MobileProviderKeyword(int providerId);
 
 class CRciDocumentBuilder : public CDataVisitor {

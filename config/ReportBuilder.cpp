@@ -156,7 +156,7 @@ void CReportBuilder::VisitNetwork(CNetworkData& network) {
     if (record.IsMobileModel()) {
         AddBlankLine();
         AddLine(LoadString(5127), 0);
-        AddLine(FormatString(5175, OrNone(record.m_mobileProvider).c_str()), 1);
+        AddLine(FormatString(5175, Clean(record.m_mobileProvider).c_str()), 1);
         if (!record.m_mobileCustomApn.empty()) {
             AddLine(FormatString(5177, Clean(record.m_mobileApn).c_str(),
                                  Clean(record.m_mobileCustomApn).c_str()),

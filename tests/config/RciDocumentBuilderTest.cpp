@@ -405,19 +405,23 @@ TEST(RciDocumentBuilderTest, OutgoingTcpKeywords) {
 
 TEST(RciDocumentBuilderTest, MobileProviderKeywords) {
     const std::pair<int, const char*> cases[] = {
-        {1, "cingular_blue"},  {2, "cingular_orange"}, {4, "sprint_pcs"},
-        {8, "verizon"},        {16, "custom"},         {0, "cingular_blue"},
-        {-1, "cingular_blue"}, {3, "cingular_blue"},   {32, "cingular_blue"},
+        {1, "<mobile><mobile_provider>cingular_blue</mobile_provider></mobile>"},
+        {2, "<mobile><mobile_provider>cingular_orange</mobile_provider></mobile>"},
+        {4, "<mobile><mobile_provider>sprint_pcs</mobile_provider></mobile>"},
+        {8, "<mobile><mobile_provider>verizon</mobile_provider></mobile>"},
+        {16, "<mobile><mobile_provider>custom</mobile_provider></mobile>"},
+        {0, "<mobile><mobile_provider>cingular_blue</mobile_provider></mobile>"},
+        {3, "<mobile><mobile_provider>cingular_blue</mobile_provider></mobile>"},
+        {32, "<mobile><mobile_provider>cingular_blue</mobile_provider></mobile>"},
+        // The carrier offered no provider to choose: none is sent in its place.
+        {-1, "<mobile></mobile>"},
     };
-    for (const auto& [id, keyword] : cases) {
+    for (const auto& [id, mobile] : cases) {
         SCOPED_TRACE(id);
         CDeviceData device = KnownDevice(1);
         device.m_network.m_discovered.m_isMobileModel = true;
         device.m_network.m_discovered.m_mobileProviderId = id;
-        EXPECT_EQ(Render(device), Docs({kDhcpBoot,
-                                        std::string("<mobile><mobile_provider>") + keyword +
-                                            "</mobile_provider></mobile>",
-                                        kBarePpp}));
+        EXPECT_EQ(Render(device), Docs({kDhcpBoot, mobile, kBarePpp}));
     }
 }
 

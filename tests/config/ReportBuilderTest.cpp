@@ -521,20 +521,28 @@ TEST(ReportBuilder, WirelessSettings) {
 }
 
 TEST(ReportBuilder, MobileSettingsWithAndWithoutCustomApn) {
-    struct Case { const char* customApn; const char* serviceLine; };
+    struct Case { const char* provider; const char* apn; const char* customApn; Lines lines; };
     const Case cases[] = {
-        {"", "    Mobile Service: internet.acme"},
-        {"plant.apn", "    Mobile Service: internet.acme (plant.apn)"},
+        {"Acme Mobile", "internet.acme", "",
+         {"Mobile Settings:", "    Mobile Provider: Acme Mobile", "    Mobile Service: internet.acme"}},
+        {"Acme Mobile", "internet.acme", "plant.apn",
+         {"Mobile Settings:", "    Mobile Provider: Acme Mobile",
+          "    Mobile Service: internet.acme (plant.apn)"}},
+        // No provider stored (the carrier offered none): the text as stored, not "<none>".
+        {"", "", "", {"Mobile Settings:", "    Mobile Provider: ", "    Mobile Service: "}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.provider);
         CDeviceData device = KnownDevice(0);
         CDiscoveredDevice& r = device.m_network.m_discovered;
         r.m_isMobileModel = true;
-        r.m_mobileProvider = "Acme Mobile";
-        r.m_mobileApn = "internet.acme";
+        r.m_mobileProvider = c.provider;
+        r.m_mobileApn = c.apn;
         r.m_mobileCustomApn = c.customApn;
-        EXPECT_EQ((Lines{"Mobile Settings:", "    Mobile Provider: Acme Mobile", c.serviceLine}),
-                  Section(Report(device), "Mobile Settings:"));
+        if (c.provider[0] == '\0') {
+            r.SetMobileProviderId(-1);
+        }
+        EXPECT_EQ(c.lines, Section(Report(device), "Mobile Settings:"));
     }
     CDeviceData wired = KnownDevice(0);
     wired.m_network.m_discovered.m_mobileApn = "internet.acme";
