@@ -502,6 +502,54 @@ TEST(RciDocumentBuilderTest, UserTextsCannotChangeTheDocument) {
             "&gt;&lt;address&gt;</address><port>80</port></autoconnect>"));
 }
 
+// Carrier and proxy logins reach the device only as element text: quotes and
+// backslashes pass as they are, markup characters become references, and a
+// parser reads back exactly what was entered.
+TEST(RciDocumentBuilderTest, LoginsWithQuotesBackslashesAndMarkup) {
+    CDeviceData device = KnownDevice(1);
+    CDiscoveredDevice& r = device.m_network.m_discovered;
+    r.m_isMobileModel = true;
+    r.m_mobileProviderId = 2;
+    r.m_mobileUserName = "fl\"eet\\<ops>&co";
+    r.m_mobilePassword = "p<a&s\"s\\";
+    r.m_useManagementServer = true;
+    r.m_managementServer = CIpAddress(192, 168, 1, 50);
+    r.m_proxyAddress = CIpAddress(10, 1, 2, 3);
+    r.m_proxyPort = 3128;
+    r.m_proxyUserName = "do\\main\"<user>";
+    r.m_proxyPassword = "&amp;\"'\\<";
+
+    const std::vector<std::string> lines = Render(device);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(
+        lines[2],
+        Doc("<ppp index=\"130\"><enabled>enabled</enabled>"
+            "<pap_id>fl\"eet\\&lt;ops&gt;&amp;co</pap_id>"
+            "<chap_id>fl\"eet\\&lt;ops&gt;&amp;co</chap_id>"
+            "<pap_password>p&lt;a&amp;s\"s\\</pap_password>"
+            "<chap_key>p&lt;a&amp;s\"s\\</chap_key>"
+            "<default_gateway>yes</default_gateway><idle_timer_rx>7200</idle_timer_rx></ppp>"));
+    const std::string proxy =
+        "<connectMethod>auto</connectMethod><proxyAddress>10.1.2.3</proxyAddress>"
+        "<proxyPort>3128</proxyPort><proxyLogin>do\\main\"&lt;user&gt;</proxyLogin>"
+        "<proxyPassword>&amp;amp;\"'\\&lt;</proxyPassword>"
+        "<proxyPersistentConnection>off</proxyPersistentConnection></mgmtnetwork>";
+    EXPECT_EQ(lines[4],
+              Doc("<mgmtnetwork><networkType>modemPPP</networkType>" + proxy +
+                  "<mgmtnetwork index=\"2\"><networkType>ethernet</networkType>" + proxy));
+
+    pugi::xml_document ppp, network;
+    ASSERT_TRUE(ppp.load_string(lines[2].c_str()));
+    ASSERT_TRUE(network.load_string(lines[4].c_str()));
+    const pugi::xml_node account = ppp.child("rci_request").child("set_setting").child("ppp");
+    EXPECT_EQ(std::string(account.child_value("chap_id")), r.m_mobileUserName);
+    EXPECT_EQ(std::string(account.child_value("chap_key")), r.m_mobilePassword);
+    for (pugi::xml_node block : network.child("rci_request").child("set_setting").children()) {
+        EXPECT_EQ(std::string(block.child_value("proxyLogin")), r.m_proxyUserName);
+        EXPECT_EQ(std::string(block.child_value("proxyPassword")), r.m_proxyPassword);
+    }
+}
+
 // ---- Random texts in every text field ----
 
 // The text fields the documents carry, in a fixed order.
