@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -509,6 +511,62 @@ TEST(CommandScriptBuilderTest, PortsByScenario) {
         CDeviceData device = MakeDevice(4);
         c.setup(device.GetPort(c.port - 1));
         EXPECT_EQ(PortCommands(device), c.expected);
+    }
+}
+
+// Every scenario's profile and device-type lines, and when forcedcd is on.
+TEST(CommandScriptBuilderTest, ProfileAndDeviceTypeOfEveryScenario) {
+    struct Case {
+        int scenario, connectMode;
+        Lines head;            // the port's first commands
+        const char* forcedcd;  // nullptr: no line or flow commands
+    };
+    const Case cases[] = {
+        {1, 1, {"set profiles range=2 profile=comvia", "set port range=2 dev=rp"}, nullptr},
+        {2, 1, {"set profiles range=2 profile=console", "set port range=2 dev=prn"}, "off"},
+        {3, 1, {"set profiles range=2 profile=printer", "set port range=2 dev=prn"}, "off"},
+        {4, 1, {"set profiles range=2 profile=terminal", "set port range=2 dev=term"}, "off"},
+        {5, 1, {"set port range=2 dev=prn"}, "off"},
+        {6, 1, {"set profiles range=2 profile=modem_emulation", "set port range=2 dev=pm"}, "off"},
+        {7, 1, {"set port range=2 dev=prn"}, "off"},
+        {8, 1, {"set profiles range=2 profile=modem", "set port range=2 dev=min"}, "off"},
+        {9, 1, {"set profiles range=2 profile=modem", "set port range=2 dev=min"}, "off"},
+        {10, 1, {"set profiles range=2 profile=modem", "set port range=2 dev=mout"}, "off"},
+        {11, 1, {"set profiles range=2 profile=modem", "set port range=2 dev=mout"}, "off"},
+        {12, 1, {"set port range=2 dev=prn"}, "off"},
+        {13, 1, {"set port range=2 dev=prn"}, "off"},
+        {14, 1, {"set profiles range=2 profile=tcpsockets", "set port range=2 dev=prn"}, "off"},
+        {15, 1, {"set profiles range=2 profile=tcpsockets", "set port range=2 dev=min"}, "on"},
+        {15, 2, {"set profiles range=2 profile=tcpsockets", "set port range=2 dev=min"}, "off"},
+        {15, 3, {"set profiles range=2 profile=tcpsockets", "set port range=2 dev=term"}, "off"},
+        {15, 0, {"set profiles range=2 profile=tcpsockets", "set port range=2 dev=term"}, "off"},
+        {16, 1, {"set profiles range=2 profile=tcpsockets", "set port range=2 dev=prn"}, "off"},
+        {17, 1, {"set profiles range=2 profile=tcpsockets", "set port range=2 dev=prn"}, "off"},
+        {18, 1, {"set profiles range=2 profile=tunneling", "set port range=2 dev=mio"}, "on"},
+        {18, 2, {"set profiles range=2 profile=tunneling", "set port range=2 dev=mio"}, "off"},
+        {18, 3, {"set profiles range=2 profile=tunneling", "set port range=2 dev=mio"}, "off"},
+        {19, 1, {"set profiles range=2 profile=udpsockets", "set port range=2 dev=prn"}, "off"},
+        {20, 1, {"set profiles range=2 profile=udpsockets", "set port range=2 dev=prn"}, "off"},
+        {22, 1, {"set port range=2 dev=prn"}, "off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scenario " << c.scenario << ", mode " << c.connectMode);
+        CDeviceData device = MakeDevice(2);
+        CPortData& port = device.GetPort(1);
+        port.m_nScenario = c.scenario;
+        port.m_tcpClient.m_nConnectMode = c.connectMode;
+        const Lines lines = PortCommands(device);
+        ASSERT_GE(lines.size(), c.head.size());
+        EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<long>(c.head.size())), c.head);
+        Lines flow;
+        std::copy_if(lines.begin(), lines.end(), std::back_inserter(flow),
+                     [](const std::string& line) { return line.rfind("set flow ", 0) == 0; });
+        const Lines expectedFlow =
+            c.forcedcd
+                ? Lines{std::string("set flow range=2 ixon=on ixoff=on forcedcd=") + c.forcedcd,
+                        "set flow range=2 rts=off cts=off"}
+                : Lines{};
+        EXPECT_EQ(flow, expectedFlow);
     }
 }
 
