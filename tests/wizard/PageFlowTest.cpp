@@ -57,8 +57,12 @@ private slots:
         auto peer = Device(1, "Zuvo Solo KX", CIpAddress(10, 1, 0, 77), /*dhcp=*/true);
         first->GetPort(0).m_nState = PORT_SELECTED;
         first->GetPort(2).m_nState = PORT_SELECTED;
+        // Every line setting differs from a new port's (9600, 8, 1, none, software).
         first->GetPort(2).m_nBaudRate = 38400;
+        first->GetPort(2).m_nDataBits = 7;
+        first->GetPort(2).m_nStopBits = 2;
         first->GetPort(2).m_nParity = CPortData::PARITY_EVEN;
+        first->GetPort(2).m_nFlowControl = CPortData::FLOW_HARDWARE;
 
         const PortStage stage = ChoosePortStage(*peer, SCENARIO_SERIAL_BRIDGE, false,
                                                 {first.get(), peer.get()});
@@ -81,7 +85,10 @@ private slots:
         QCOMPARE(QString::fromStdString(back.m_tcpClient.m_destination.m_strDescription),
                  QStringLiteral("tunnel to 10.1.0.60"));
         QCOMPARE(back.m_nBaudRate, 38400);
-        QCOMPARE(back.m_nParity, int(CPortData::PARITY_EVEN));
+        QCOMPARE(back.m_nDataBits, 7);
+        QCOMPARE(back.m_nStopBits, 2);
+        QCOMPARE(back.m_nParity, 2);       // even
+        QCOMPARE(back.m_nFlowControl, 2);  // hardware
         QCOMPARE(back.m_nScenario, int(SCENARIO_SERIAL_BRIDGE));
         QVERIFY(back.IsConfigured());
     }
