@@ -57,44 +57,48 @@ public:
     bool Apply(const CDiscoveredDevice& device, const CDeviceValues& values, CDeviceData& out,
                std::vector<CProfileProblem>& problems) const;
 
+    // Every secret the profile has a field for, whether it holds its value or
+    // not: the names CDeviceValues::secrets may use.
+    std::vector<std::string> SecretNames() const;
+
     // The file name the profile was read from (empty for one made from a device).
     const std::string& FileName() const { return m_fileName; }
 
 private:
     struct CSecret {
         std::string value;
-        bool present = false;  // false: must come from the plan or a prompt
-    };
-    struct CPort {
-        int number = 0;
-        CPortData data;
+        bool present = true;  // false: must come from the plan or a prompt
     };
     struct CAccount {
-        CPPPConnectionData data;
+        CPPPConnectionData data;  // its password is in password
         CSecret password;
     };
+    class CReader;
+    class CBuilder;
 
     std::string m_fileName;
-    std::string m_productName;  // the model the profile was made for
+    std::string m_model;  // the product the profile was made from; not checked
     int m_portCount = 0;
 
-    // Network.
+    // Network settings.
     bool m_dhcp = true;
-    CIpAddress m_ip, m_mask, m_gateway, m_dns;
-    std::string m_hostName, m_domain;
+    // Static settings; none: from the plan, else what the device has (as the
+    // page fills its blank fields).
+    std::optional<CIpAddress> m_ip, m_mask, m_gateway, m_dns;
+    std::optional<std::string> m_hostName, m_domain;
 
-    // Wireless.
+    // Wireless settings; none: the device keeps its own.
     bool m_hasWireless = false;
-    int m_autoSsid = 1;
+    bool m_anyNetwork = true;
     std::string m_ssid;
     int m_authentication = 1, m_encryption = 1, m_country = 0;
     CSecret m_networkKey;
 
-    // Mobile.
+    // Mobile settings.
     bool m_hasMobile = false;
     int m_mobileProviderId = 0;
-    std::string m_mobileProvider, m_mobileApn, m_mobileCustomApn, m_mobileInitString,
-        m_mobileDialString, m_mobileUserName;
+    int m_mobilePlan = 0;
+    std::string m_mobileCustomApn, m_mobileUserName;
     CSecret m_mobilePassword;
 
     // Management server and its proxy.
@@ -111,10 +115,11 @@ private:
     CSecret m_proxyPassword;
     bool m_persistent = false;
 
-    // Ports and the device's PPP accounts.
-    std::vector<CPort> m_ports;
+    // Ports (number, scenario and details; all m_nPortCount of them) and
+    // the device's PPP accounts and address pool.
+    std::vector<CPortData> m_ports;
     std::vector<CAccount> m_accounts;
-    int m_poolEnabled = 0;
+    bool m_poolEnabled = false;
     CIpAddress m_poolStart;
     int m_poolSize = 0;
 };
