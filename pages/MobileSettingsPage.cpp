@@ -4,7 +4,6 @@
 #include "config/ScriptText.h"
 #include "wizard/PageFlow.h"
 #include "wizard/SetupWizardApp.h"
-#include "wizard/WizardSheet.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -176,10 +175,6 @@ void CMobileSettingsPage::FillProviders() {
 bool CMobileSettingsPage::OnSetActive() {
     CWizardPage::OnSetActive();
     SetStep(2);
-    // Skip belongs to the pages that offer it; it does nothing here.
-    if (m_pSheet) {
-        m_pSheet->DisableSkipButton();
-    }
     FormatItemWithProductName(IDC_SUBTITLE);
     FormatItemWithProductName(IDC_FOOTER);
     SetTitleFont(IDC_FOOTER);
