@@ -1,5 +1,7 @@
 #include "devices/DeviceLocator.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -42,15 +44,20 @@ std::unique_ptr<CDiscoveredDevice> CDeviceLocator::LookupDevice(const CMacAddres
 }
 
 void CDeviceLocator::FillCountryCodes(CDiscoveredDevice& device) {
-    uint16_t codes[COUNTRY_BUFFER];
-    const int n = NVDXGetCountryList(m_handle, device.m_mac.Bytes(), codes, COUNTRY_BUFFER);
-    device.m_countryCount = 0;
-    if (n >= 0 && n <= static_cast<int>(COUNTRY_BUFFER)) {
-        for (int i = 0; i < n; ++i) {
-            device.m_countryCodes[static_cast<size_t>(i)] = codes[i];
-        }
-        device.m_countryCount = static_cast<uint16_t>(n);
-    }
+    std::array<uint16_t, COUNTRY_BUFFER> codes{};
+    unsigned int count = 0;
+    const int result = NVDXGetCountryListEx(m_handle, device.m_mac.Bytes(), codes.data(),
+                                            COUNTRY_BUFFER, &count);
+    StoreCountryCodes(device, result, codes, count);
+}
+
+void CDeviceLocator::StoreCountryCodes(CDiscoveredDevice& device, int result,
+                                       std::span<const uint16_t> buffer, size_t count) {
+    // Only a list the device gave counts; a refusal or failure leaves none.
+    const size_t kept =
+        result == 0 ? std::min({count, buffer.size(), device.m_countryCodes.size()}) : 0;
+    std::copy_n(buffer.begin(), kept, device.m_countryCodes.begin());
+    device.m_countryCount = static_cast<uint16_t>(kept);
 }
 
 void CDeviceLocator::ReadCountryList(CDiscoveredDevice& device) {

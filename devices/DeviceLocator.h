@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 
 #include "devices/DiscoveredDevice.h"
 #include "devices/DiscoveryTiming.h"
@@ -48,6 +49,12 @@ public:
     // Fills the record's country codes from the device (empty when it
     // cannot be read or the device has no wireless interface).
     void ReadCountryList(CDiscoveredDevice& device);
+
+    // Puts what a country list call gave into the record: the first count
+    // codes of buffer (never more than it or the record holds) when the call
+    // returned 0, else an empty list.
+    static void StoreCountryCodes(CDiscoveredDevice& device, int result,
+                                  std::span<const uint16_t> buffer, size_t count);
 
     int GetLastResult() const { return m_lastResult; }
     const CDiscoveryTiming& Timing() const { return m_timing; }

@@ -59,20 +59,15 @@ int SetWireless(NVDX_STATE* h, const uint8_t* mac, const NVDX_WIRELESS_INFO& wir
     return RunCommand(h, TYPE_SET_WIRELESS, mac, password, values, *reply);
 }
 
-int GetCountryList(NVDX_STATE* h, const uint8_t* mac, uint16_t* buffer, unsigned int capacity) {
+int GetCountryList(NVDX_STATE* h, const uint8_t* mac, uint16_t* buffer, unsigned int capacity,
+                   unsigned int& count) {
+    count = 0;
     auto reply = std::make_unique<CNvdxRecord>();
     const int result = RunCommand(h, TYPE_COUNTRY_LIST, mac, {}, {}, *reply);
-    if (result != 0) {
-        return result;
+    if (result == 0) {
+        count = CopyCountryCodes(*reply, buffer, capacity);
     }
-    unsigned int copied = 0;
-    if (reply->replyFlags & REPLY_COUNTRY_LIST) {
-        const size_t count = reply->countryList.Count();
-        for (; copied < capacity && copied < count; ++copied) {
-            buffer[copied] = reply->countryList.At(copied);
-        }
-    }
-    return static_cast<int>(copied);
+    return result;
 }
 
 }  // namespace nvdx

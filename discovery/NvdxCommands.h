@@ -20,6 +20,9 @@ int SetDhcp(NVDX_STATE* h, const uint8_t* mac, unsigned int enable, std::string_
 int RebootDevice(NVDX_STATE* h, const uint8_t* mac, std::string_view password);
 int SetWireless(NVDX_STATE* h, const uint8_t* mac, const NVDX_WIRELESS_INFO& wireless,
                 std::string_view password);
-int GetCountryList(NVDX_STATE* h, const uint8_t* mac, uint16_t* buffer, unsigned int capacity);
+// The command's result as RunCommand gives it; count is the number of codes
+// written, 0 unless the result is 0.
+int GetCountryList(NVDX_STATE* h, const uint8_t* mac, uint16_t* buffer, unsigned int capacity,
+                   unsigned int& count);
 
 }  // namespace nvdx

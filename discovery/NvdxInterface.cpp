@@ -236,14 +236,23 @@ int NVDX_CALL NVDXSetDHCP(NVDX_HANDLE handle, const unsigned char* mac, unsigned
     return SetDhcp(h, mac, enable, pw);
 }
 
-int NVDX_CALL NVDXGetCountryList(NVDX_HANDLE handle, const unsigned char* mac, uint16_t* buffer,
-                                 unsigned int capacity) {
+int NVDX_CALL NVDXGetCountryListEx(NVDX_HANDLE handle, const unsigned char* mac,
+                                   uint16_t* buffer, unsigned int capacity,
+                                   unsigned int* count) {
     NVDX_STATE* h = OpenHandle(handle);
-    if (h == nullptr || mac == nullptr || buffer == nullptr || capacity == 0) {
+    if (h == nullptr || mac == nullptr || buffer == nullptr || capacity == 0 ||
+        count == nullptr) {
         return -1;
     }
     ResetLastError(h);
-    return GetCountryList(h, mac, buffer, capacity);
+    return GetCountryList(h, mac, buffer, capacity, *count);
+}
+
+int NVDX_CALL NVDXGetCountryList(NVDX_HANDLE handle, const unsigned char* mac, uint16_t* buffer,
+                                 unsigned int capacity) {
+    unsigned int count = 0;
+    const int result = NVDXGetCountryListEx(handle, mac, buffer, capacity, &count);
+    return result == 0 ? static_cast<int>(count) : result;
 }
 
 int NVDX_CALL NVDXSetWireless(NVDX_HANDLE handle, const unsigned char* mac,

@@ -1,5 +1,6 @@
 #include "discovery/NvdxWire.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -398,6 +399,17 @@ bool DecodeReply(uint32_t magic, uint16_t expectedType, const uint8_t* data, siz
         CompleteRecord(record.info);
     }
     return valid;
+}
+
+unsigned int CopyCountryCodes(const CNvdxRecord& reply, uint16_t* buffer, unsigned int capacity) {
+    if (reply.result != 0 || !(reply.replyFlags & REPLY_COUNTRY_LIST)) {
+        return 0;
+    }
+    const size_t count = std::min<size_t>(reply.countryList.Count(), capacity);
+    for (size_t i = 0; i < count; ++i) {
+        buffer[i] = reply.countryList.At(i);
+    }
+    return static_cast<unsigned int>(count);
 }
 
 bool IsAnswerTo(const CNvdxRecord& record, const uint8_t* requestedMac) {

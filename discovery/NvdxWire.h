@@ -101,6 +101,11 @@ std::vector<uint8_t> EncodeCommandRequest(uint32_t magic, uint16_t type, const u
 bool DecodeReply(uint32_t magic, uint16_t expectedType, const uint8_t* data, size_t length,
                  CNvdxRecord& record);
 
+// Copies the country codes of a decoded country list reply into buffer, in
+// the reply's order, at most capacity; returns the number copied. A reply
+// that refused (nonzero result) or carried no list gives none.
+unsigned int CopyCountryCodes(const CNvdxRecord& reply, uint16_t* buffer, unsigned int capacity);
+
 // True when the decoded record carries a MAC that the request addressed.
 bool IsAnswerTo(const CNvdxRecord& record, const uint8_t* requestedMac);
 

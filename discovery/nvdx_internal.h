@@ -12,9 +12,21 @@
 extern "C" {
 #endif
 
-/* Reads the country/region codes the device supports into buffer (at most
- * capacity entries); returns the number written, -1, -2 or the device's
- * nonzero result byte. */
+/* Reads the country/region codes the device supports into buffer, in the
+ * device's order, at most capacity entries. Returns what every command
+ * returns: 0 when the device answered with its list, -1, -2, or the
+ * device's nonzero result byte when it refused. *count is the number of
+ * codes written: 0 unless the call returns 0 (a refusal writes none). A
+ * call refused for its arguments (count, buffer or mac null, capacity 0)
+ * returns -1 and writes nothing, count included. */
+int NVDX_CALL NVDXGetCountryListEx(NVDX_HANDLE handle, const unsigned char* mac,
+                                   uint16_t* buffer, unsigned int capacity,
+                                   unsigned int* count);
+
+/* The older form: returns the number of codes written, or -1, -2 or the
+ * device's nonzero result byte. A refusal (1 to 255) reads like a count
+ * here and writes no code, so a caller that needs to tell them apart
+ * calls NVDXGetCountryListEx. */
 int NVDX_CALL NVDXGetCountryList(NVDX_HANDLE handle, const unsigned char* mac, uint16_t* buffer,
                                  unsigned int capacity);
 

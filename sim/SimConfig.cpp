@@ -173,6 +173,8 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
             }
         } else if (key == "commandError") {
             m.commandError = static_cast<uint8_t>(GetInt(v, at, 0, 255));
+        } else if (key == "countryListResult") {
+            m.countryListResult = static_cast<uint8_t>(GetInt(v, at, 0, 255));
         } else if (key == "junk") {
             m.junk = static_cast<int>(GetInt(v, at, 0, SIM_MAX_JUNK));
         } else if (key == "junkPerMs") {
@@ -201,8 +203,9 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
         } else {
             UnknownKey(where, key,
                        "magic, invalidField, silent, replyDelayMs, truncate, truncateBytes, "
-                       "ignore, commandError, junk, junkTypes, junkPerMs, http401, http500, httpSilent, "
-                       "httpCloseMidReply, httpContentLength, httpNoContentLength");
+                       "ignore, commandError, countryListResult, junk, junkTypes, junkPerMs, "
+                       "http401, http500, httpSilent, httpCloseMidReply, httpContentLength, "
+                       "httpNoContentLength");
         }
     }
     return m;
@@ -417,6 +420,7 @@ const std::map<std::string, Kind>& OptionKinds() {
         {"misbehave.truncateBytes", Kind::Int},
         {"misbehave.ignore", Kind::IntList},
         {"misbehave.commandError", Kind::Int},
+        {"misbehave.countryListResult", Kind::Int},
         {"misbehave.junk", Kind::Int},
         {"misbehave.junkTypes", Kind::IntList},
         {"misbehave.junkPerMs", Kind::Int},

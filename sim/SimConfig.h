@@ -30,6 +30,7 @@ struct CSimMisbehave {
     int truncateBytes = 0;     // bytes withheld from the end; the header still counts them
     std::set<int> ignore;      // request types it never answers, e.g. {11}
     uint8_t commandError = 0;  // refuses accepted commands with this error code
+    uint8_t countryListResult = 0;  // refuses the country list with this result byte
     // Answers with this many junk datagrams in place of its reply (each one
     // spoilt in another way), for the request types in junkTypes or all.
     int junk = 0;

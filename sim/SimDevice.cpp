@@ -124,11 +124,12 @@ CSimOutcome CSimDevice::Handle(const CSimRequest& req, ISimLeases& leases, CSimT
         case SIM_TYPE_COUNTRY_LIST: {
             CSimFieldList f;
             f.AddMac(SIM_FIELD_MAC, m_config.mac);
-            f.AddU8(SIM_FIELD_RESULT, 0);
+            f.AddU8(SIM_FIELD_RESULT, m_config.misbehave.countryListResult);
             std::vector<uint16_t> codes = m_config.countries;
             if (codes.empty() && m_wireless)
                 codes.push_back(m_wireless->country);
-            if (!codes.empty())
+            // A refusal carries no list.
+            if (!codes.empty() && m_config.misbehave.countryListResult == 0)
                 f.AddCountryList(codes);
             out.reply = CSimReply{static_cast<uint16_t>(req.type + 1), f.Bytes()};
             return out;

@@ -244,7 +244,8 @@ JSON file (every key optional except a device's "mac"; defaults in brackets):
       "omit": ["productName", "portCount"],
       "misbehave": { "magic": "XXXX", "invalidField": true, "silent": true,
                      "replyDelayMs": 500, "truncate": true, "ignore": [11],
-                     "commandError": 5, "junk": 1000, "junkTypes": [3, 5, 7],
+                     "commandError": 5, "countryListResult": 7,
+                     "junk": 1000, "junkTypes": [3, 5, 7],
                      "http401": true, "http500": true,
                      "httpSilent": true, "httpCloseMidReply": true,
                      "httpContentLength": 4294967296,
@@ -262,7 +263,8 @@ JSON file (every key optional except a device's "mac"; defaults in brackets):
   more payload than is sent (true: 2 bytes short, or a number of bytes;
   "truncateBytes": N says the same); ignore = request types it never
   answers; commandError = commands with the right password are refused
-  with result 1 and this error code; junk = answers with this many junk
+  with result 1 and this error code; countryListResult = the country list
+  request is refused with this result byte and no list; junk = answers with this many junk
   datagrams in place of its reply, each a reply spoilt in one way (foreign
   magic, the request's own type, another reply type, an int field of
   length 3, a MAC of 5 bytes, a header announcing 3 bytes more than sent, a

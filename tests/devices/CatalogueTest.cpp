@@ -97,6 +97,118 @@ TEST(Catalogue, ColumnTests) {
     }
 }
 
+namespace {
+
+// Every row of the catalogue once, as its published table gives it: the
+// names of a group share a part number, the revisions of columns 0 to 10
+// ("-": none) and the legacy mark.
+struct CPublishedRows {
+    std::vector<std::string_view> names;
+    std::string_view partNumber;
+    std::string_view revisions;
+    bool legacy;
+};
+
+const CPublishedRows PUBLISHED[] = {
+    {{"Termora KX 1", "Termora KX 2", "Termora KX 4", "Termora KX 8", "Termora KX 1 VLD",
+      "Termora KX 2 VLD", "Termora KX 4 VLD", "Termora KX 8 VLD", "Termora KX 1 P",
+      "Termora KX 2 P", "Termora KX 4 P", "Termora KX 8 P", "Termora KX 1 P VLD",
+      "Termora KX 2 P VLD", "Termora KX 4 P VLD", "Termora KX 8 P VLD", "Termora KX 1 W",
+      "Termora KX 2 W", "Termora KX 4 W", "Termora KX 8 W", "Termora KX 1 W VLD",
+      "Termora KX 2 W VLD", "Termora KX 4 W VLD", "Termora KX 8 W VLD", "Termora KX 1 H",
+      "Termora KX 2 H", "Termora KX 4 H", "Termora KX 8 H", "Termora KX 1 H VLD",
+      "Termora KX 2 H VLD", "Termora KX 4 H VLD", "Termora KX 8 H VLD"},
+     "47132193", "K A H K A A G A K A A", false},
+    {{"Termora KX 1 M VLD", "Termora KX 3 M VLD", "Termora KX 1 + Modem", "Termora KX 3 + Modem"},
+     "47132193", "L A H K A A G A K A A", false},
+    {{"Termora KX 8", "Termora KX 8 VLD", "Termora KX 16", "Termora KX 16 Rack",
+      "Termora KX 16 VLD"},
+     "47132051", "H A G H A A H A A A A", false},
+    {{"Zuvo Solo RL", "Zuvo Solo GH"}, "47132290", "D C - - - E F A - E -", false},
+    {{"Zuvo Solo BX"}, "47132317", "B A - - - - - A - - -", false},
+    {{"Zuvo Solo KX", "Zuvo Solo KX W"}, "47132193", "K A H K A A G A K A A", false},
+    {{"Zuvo Linkra NQ"}, "47132409", "C A A - B B C B - - -", false},
+    {{"Zuvo Linkra BX"}, "47132436", "C C C - C C C C - - -", false},
+    {{"Zuvo Linkra RL"}, "47132458", "C C C - C C C C - - -", false},
+    {{"Zuvo Linkra Wi-NQ"}, "47132614", "* * * - * * * * - - -", false},
+    {{"Zuvo Linkra Wi-BX"}, "47132659", "* * * - * * * * - - -", false},
+    {{"Zuvo Linkra DV", "Zuvo Linkra TRX GSM", "Zuvo Linkra HZ GSM", "Zuvo Linkra TRX S1X",
+      "Zuvo Linkra HZ S1X", "Zuvo Linkra TRX V1X", "Zuvo Linkra HZ V1X"},
+     "47132871", "* * * - * * * * - - -", false},
+    {{"Quarrow Single-Port Device Server", "Quarrow Single-Port Secure Device Server"},
+     "47132563", "A A - - - A A A - A -", false},
+    {{"Quarrow 2-Port Device Server", "Quarrow 2-Port Secure Device Server",
+      "Quarrow 4-Port Device Server", "Quarrow 4-Port Secure Device Server"},
+     "47132598", "A A A A A A A A A A A", false},
+    {{"Quarrow 8-Port Device Server", "Quarrow 8-Port Secure Device Server",
+      "Quarrow 16-Port Device Server", "Quarrow 16-Port Secure Device Server"},
+     "47132893", "A A A A A A A A A A A", false},
+    {{"Zuvo Solo GH Comvia"}, "47132265", "D D - - D D - - - - -", false},
+    {{"Zuvo Solo GHT"}, "47132265", "E E E - E E - - - - -", false},
+    {{"Zuvo Solo Comvia"}, "47132148", "D D - - - - - - - - -", true},
+    {{"Termora KX 2", "Termora KX 4"}, "47132148", "D D - - D D - - - - -", true},
+    {{"Termora KX 8", "Termora KX 16", "Termora KX 16 Rack"}, "47132352", "G G - - G G - - - - -",
+     true},
+};
+
+}  // namespace
+
+// Each row decides its own columns for a device with its name and part
+// number: a letter passes from that revision on and not one below it, "*"
+// passes any firmware, "-" none; a legacy row passes column 0 only, with
+// any revision. The table's order shows in which rows come first.
+TEST(Catalogue, EveryPublishedRowGatesItsColumns) {
+    const auto rows = catalogue::Rows();
+    std::set<std::string_view> namesSeen;
+    size_t index = 0;
+    for (const CPublishedRows& group : PUBLISHED) {
+        ASSERT_EQ(21u, group.revisions.size()) << group.names.front();
+        for (std::string_view name : group.names) {
+            ++index;
+            const std::string where = "row " + std::to_string(index) + " \"" + std::string(name) +
+                                      "\" " + std::string(group.partNumber);
+            SCOPED_TRACE(where);
+            const std::string version = "Version " + std::string(group.partNumber) + "_";
+            for (int c = 0; c < catalogue::COLUMN_COUNT; ++c) {
+                SCOPED_TRACE(testing::Message() << "column " << c);
+                const char entry = group.revisions[2 * static_cast<size_t>(c)];
+                const char letter = entry == '*' || entry == '-' ? 'K' : entry;
+                // The reference itself, then with the free text devices add after it.
+                const std::string at = version + letter;
+                const std::string below = version + static_cast<char>(letter - 1) + " 01/2005";
+                bool passesAt, passesBelow;
+                if (group.legacy) {
+                    passesAt = passesBelow = c == catalogue::COLUMN_FIRMWARE;
+                } else if (entry == '*') {
+                    passesAt = passesBelow = true;
+                    EXPECT_TRUE(catalogue::ColumnTest(name, "", c)) << "without firmware";
+                } else if (entry == '-') {
+                    passesAt = passesBelow = false;
+                    EXPECT_FALSE(catalogue::ColumnTest(name, version + "Z 2010", c));
+                } else {
+                    passesAt = true;
+                    passesBelow = false;
+                    EXPECT_TRUE(catalogue::ColumnTest(name, at + " 09/21/2004", c));
+                }
+                EXPECT_EQ(passesAt, catalogue::ColumnTest(name, at, c)) << at;
+                EXPECT_EQ(passesBelow, catalogue::ColumnTest(name, below, c)) << below;
+            }
+            // The first row of a name says whether the model is known.
+            if (namesSeen.insert(name).second) {
+                EXPECT_EQ(!group.legacy, catalogue::IsKnownModel(name));
+            }
+            if (index <= rows.size()) {
+                const catalogue::CCatalogueRow& row = rows[index - 1];
+                EXPECT_EQ(name, row.productName);
+                EXPECT_EQ(group.partNumber, row.partNumber);
+                EXPECT_EQ(group.legacy, row.legacy);
+            }
+        }
+    }
+    EXPECT_EQ(76u, index);
+    EXPECT_EQ(76u, rows.size());
+}
+
 TEST(Catalogue, ModelsByName) {
     struct Case {
         std::string_view name;

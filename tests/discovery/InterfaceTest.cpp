@@ -48,6 +48,7 @@ NVDX_WIRELESS_INFO SomeWireless() {
 struct COutputs {
     NVDX_DEVICE_INFO records[2];
     uint16_t countries[4];
+    unsigned int countryCount;
     char text[16];
     NVDX_TIMING timing;
 
@@ -284,6 +285,25 @@ TEST_F(NvdxInterface, BadArgumentsAreRefusedWithoutSideEffects) {
          [&](NVDX_HANDLE h) { return NVDXGetCountryList(h, MAC, out.countries, 0); }},
         {"countries, broadcast",
          [&](NVDX_HANDLE h) { return NVDXGetCountryList(h, BROADCAST, out.countries, 4); }},
+        {"countries ex, null mac",
+         [&](NVDX_HANDLE h) {
+             return NVDXGetCountryListEx(h, nullptr, out.countries, 4, &out.countryCount);
+         }},
+        {"countries ex, null buffer",
+         [&](NVDX_HANDLE h) { return NVDXGetCountryListEx(h, MAC, nullptr, 4, &out.countryCount); }},
+        {"countries ex, capacity 0",
+         [&](NVDX_HANDLE h) {
+             return NVDXGetCountryListEx(h, MAC, out.countries, 0, &out.countryCount);
+         }},
+        {"countries ex, null count",
+         [&](NVDX_HANDLE h) { return NVDXGetCountryListEx(h, MAC, out.countries, 4, nullptr); }},
+        {"countries ex, broadcast",
+         [&](NVDX_HANDLE h) {
+             // Past the argument checks: the count is written, 0.
+             unsigned int count = 7;
+             const int result = NVDXGetCountryListEx(h, BROADCAST, out.countries, 4, &count);
+             return count == 0 ? result : -100;
+         }},
         {"wireless, null mac",
          [&](NVDX_HANDLE h) { return NVDXSetWireless(h, nullptr, &wireless, "pw"); }},
         {"wireless, null info",
@@ -334,6 +354,10 @@ TEST_F(NvdxInterface, HandlesThatAreNotOpenAreRefusedEverywhere) {
         {"network", [](NVDX_HANDLE h) { return NVDXSetNetwork(h, MAC, 1, 2, 3, "pw"); }},
         {"dhcp", [](NVDX_HANDLE h) { return NVDXSetDHCP(h, MAC, 1, "pw"); }},
         {"countries", [&](NVDX_HANDLE h) { return NVDXGetCountryList(h, MAC, out.countries, 4); }},
+        {"countries ex",
+         [&](NVDX_HANDLE h) {
+             return NVDXGetCountryListEx(h, MAC, out.countries, 4, &out.countryCount);
+         }},
         {"wireless", [&](NVDX_HANDLE h) { return NVDXSetWireless(h, MAC, &wireless, "pw"); }},
         {"get timing", [&](NVDX_HANDLE h) { return NVDXGetTiming(h, &out.timing); }},
         {"set timing",

@@ -596,6 +596,49 @@ TEST(NvdxDecode, CountryListKeepsFirstOccurrencesInArrivalOrder) {
     }
 }
 
+// What a country list reply may hand to the caller: codes only when the
+// device accepted, never more than the caller's capacity.
+TEST(NvdxDecode, CountryCodesReachTheCallerOnlyFromAnAcceptingReply) {
+    Bytes many;
+    std::vector<uint16_t> first100;
+    for (uint8_t code = 1; code <= 120; ++code) {
+        many.insert(many.end(), {0, code});
+        if (code <= 100) {
+            first100.push_back(code);
+        }
+    }
+    const struct {
+        const char* name;
+        std::vector<std::pair<uint8_t, Bytes>> fields;
+        unsigned int capacity;
+        std::vector<uint16_t> expected;
+    } cases[] = {
+        {"accepted", {{nvdx::FIELD_RESULT, {0}}, {nvdx::FIELD_COUNTRY_LIST, {0, 3, 0, 9}}}, 8,
+         {3, 9}},
+        {"no result field", {{nvdx::FIELD_COUNTRY_LIST, {0, 3}}}, 8, {3}},
+        {"cut to the capacity", {{nvdx::FIELD_COUNTRY_LIST, many}}, 100, first100},
+        {"refused with 7", {{nvdx::FIELD_RESULT, {7}}, {nvdx::FIELD_COUNTRY_LIST, {0, 3, 0, 9}}},
+         8, {}},
+        {"refused without a list", {{nvdx::FIELD_RESULT, {7}}}, 8, {}},
+        {"no list", {{nvdx::FIELD_RESULT, {0}}}, 8, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDatagram datagram(12);
+        datagram.Mac();
+        for (const auto& [code, value] : c.fields) {
+            datagram.Field(code, value);
+        }
+        CNvdxRecord record;
+        ASSERT_TRUE(Decode(datagram.bytes(), record, ZUVO, 12));
+        std::vector<uint16_t> buffer(c.capacity + 1, 0xABCD);
+        const unsigned int copied = nvdx::CopyCountryCodes(record, buffer.data(), c.capacity);
+        ASSERT_EQ(copied, c.expected.size());
+        EXPECT_EQ(std::vector<uint16_t>(buffer.begin(), buffer.begin() + copied), c.expected);
+        EXPECT_EQ(buffer[copied], 0xABCD) << "written past the codes";
+    }
+}
+
 TEST(NvdxDecode, ZuvoMagicCompletesProductNameAndPortCount) {
     using Fields = std::vector<std::pair<uint8_t, Bytes>>;
     const struct {

@@ -25,6 +25,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/lab/CiRun.h"
+
 extern char** environ;
 
 namespace zvlab {
@@ -416,18 +418,6 @@ private:
     std::string m_why;
 };
 
-bool IsCi() {
-    const char* ci = std::getenv("CI");
-    if (!ci) {
-        return false;
-    }
-    std::string value = ci;
-    for (char& c : value) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return value == "true" || value == "1" || value == "yes";
-}
-
 // Steps of a sim's start, reported by the child before it execs.
 enum : int {
     SIM_STEP_UNSHARED = 0,
@@ -557,7 +547,7 @@ int RunLabTests(int argc, char** argv) {
     bool entered = EnterPrivateNetwork(&why);
     testing::InitGoogleTest(&argc, argv);
     if (!entered) {
-        if (IsCi()) {
+        if (IsCiRun()) {
             std::fprintf(stderr, "lab: %s\nlab: under CI the lab tests must run; failing.\n",
                          why.c_str());
             return 1;

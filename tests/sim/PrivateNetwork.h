@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "sim/SimWire.h"
+#include "tests/lab/CiRun.h"
 
 namespace zvsimtest {
 
@@ -30,7 +31,8 @@ namespace zvsimtest {
 inline const char* SKIP = "skip:";
 
 // Runs `body` in a child inside a fresh network namespace; its result text
-// (empty for success) comes back through a pipe.
+// (empty for success) comes back through a pipe. Without a namespace the
+// result starts with SKIP, except in a CI run, where it is a failure.
 inline std::string InPrivateNetwork(const std::function<std::string()>& body) {
     int fds[2];
     if (pipe(fds) != 0)
@@ -40,7 +42,10 @@ inline std::string InPrivateNetwork(const std::function<std::string()>& body) {
         close(fds[0]);
         std::string result;
         if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
-            result = std::string(SKIP) + " no private network namespace: " + std::strerror(errno);
+            const std::string why = std::string("no private network namespace: ") +
+                                    std::strerror(errno);
+            result = zvlab::IsCiRun() ? why + " (under CI this test must run)"
+                                      : std::string(SKIP) + " " + why;
         } else {
             result = body();
         }

@@ -32,7 +32,8 @@ const char* FULL = R"({
                    "key": "abcde", "country": 124},
       "countries": [840, 124, 276], "omit": ["product", "portCount"],
       "misbehave": {"magic": "XXXX", "invalidField": true, "silent": false,
-                    "replyDelayMs": 250, "truncate": true, "http401": true,
+                    "replyDelayMs": 250, "truncate": true, "countryListResult": 7,
+                    "http401": true,
                     "httpContentLength": 4294967296} },
     { "mac": "02:00:00:11:22:34", "ip": "10.1.0.21" }
   ] })";
@@ -88,6 +89,7 @@ TEST(SimConfig, FullDocument) {
     EXPECT_TRUE(d.misbehave.invalidField);
     EXPECT_EQ(250, d.misbehave.replyDelayMs);
     EXPECT_EQ(2, d.misbehave.truncateBytes);
+    EXPECT_EQ(7, d.misbehave.countryListResult);
     EXPECT_FALSE(d.http);
     EXPECT_EQ(8080, d.httpPort);
     EXPECT_TRUE(d.misbehave.http401);

@@ -17,6 +17,7 @@ namespace {
 
 const CSimMac MAC_A = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
 const CSimMac MAC_B = {0x02, 0x00, 0x00, 0x00, 0x00, 0x02};
+const CSimMac MAC_C = {0x02, 0x00, 0x00, 0x00, 0x00, 0x03};
 
 uint32_t Ip(const char* text) {
     return *ParseIp(text);
@@ -311,7 +312,11 @@ TEST_F(SimModel, CountryListsAndWireless) {
     wireless.wireless->country = 124;
     for (uint16_t i = 1; i <= 120; ++i) wireless.countries.push_back(i);
     CSimDeviceConfig wired = Device(MAC_B);
-    Play({wireless, wired});
+    CSimDeviceConfig refusing = Device(MAC_C, "10.1.0.22");
+    refusing.wireless = CSimWirelessConfig{};
+    refusing.countries = {840, 124};
+    refusing.misbehave.countryListResult = 7;
+    Play({wireless, wired, refusing});
 
     const CSimOutcome list = Send(Command(SIM_TYPE_COUNTRY_LIST, MAC_A));
     ASSERT_TRUE(list.reply);
@@ -324,6 +329,10 @@ TEST_F(SimModel, CountryListsAndWireless) {
     // A wired device has no list to give.
     EXPECT_EQ(0u, Fields(Send(Command(SIM_TYPE_COUNTRY_LIST, MAC_B)).reply->payload)
                       .count(SIM_FIELD_COUNTRY_LIST));
+    // A refusal says so in its result and carries no list.
+    auto refused = Fields(Send(Command(SIM_TYPE_COUNTRY_LIST, MAC_C)).reply->payload);
+    EXPECT_EQ(std::vector<uint8_t>{7}, refused[SIM_FIELD_RESULT]);
+    EXPECT_EQ(0u, refused.count(SIM_FIELD_COUNTRY_LIST));
 
     CSimRequest set = Command(SIM_TYPE_SET_WIRELESS, MAC_A);
     set.wireless.ssid = "newnet";
@@ -337,9 +346,9 @@ TEST_F(SimModel, CountryListsAndWireless) {
     EXPECT_EQ(1, Dev(MAC_A).Wireless()->authentication);  // not sent, kept
 
     set.target = MAC_B;
-    auto refused = Fields(Send(set).reply->payload);
-    EXPECT_EQ(std::vector<uint8_t>{1}, refused[SIM_FIELD_RESULT]);
-    EXPECT_EQ(std::vector<uint8_t>{2}, refused[SIM_FIELD_ERROR_CODE]);
+    auto unsupported = Fields(Send(set).reply->payload);
+    EXPECT_EQ(std::vector<uint8_t>{1}, unsupported[SIM_FIELD_RESULT]);
+    EXPECT_EQ(std::vector<uint8_t>{2}, unsupported[SIM_FIELD_ERROR_CODE]);
 }
 
 TEST_F(SimModel, AddressEventsAndWhatTheInterfaceMustCarry) {
