@@ -4,7 +4,7 @@
 //
 // A device's web server is on port 80, so the test lives in a private
 // network of its own, where each case's server takes port 80 of another
-// loopback address.
+// address of a lab segment.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include "comm/HttpClient.h"
 #include "comm/SaveWorkflow.h"
 #include "tests/comm/HostileServer.h"
+#include "tests/comm/LabAddresses.h"
 #include "tests/lab/Lab.h"
 #include "util/StringTable.h"
 
@@ -61,7 +62,11 @@ protected:
         timing.stall = 1000ms;
         CHttpClient::SetDefaultTiming(timing);
     }
-    static void TearDownTestSuite() { CHttpClient::SetDefaultTiming(CHttpTiming()); }
+    static void TearDownTestSuite() {
+        CHttpClient::SetDefaultTiming(CHttpTiming());
+        delete s_addresses;
+        s_addresses = nullptr;
+    }
 
     // A configurable device, already at its chosen static address, so that
     // the run goes straight to the HTTP step.
@@ -70,8 +75,8 @@ protected:
         r.m_productName = "Termora KX 8";
         r.m_firmwareVersion = "Version 47132193_K";
         r.m_mac = CMacAddress("02:00:00:11:22:33");
-        r.m_ipAddress = CIpAddress(127, 0, 0, static_cast<uint8_t>(std::stoi(address.substr(8))));
-        r.m_subnetMask = CIpAddress(255, 0, 0, 0);
+        r.m_ipAddress.SetFromText(address);
+        r.m_subnetMask = CIpAddress(255, 255, 255, 0);
         r.m_replyLevel = 1;
         r.ComputeSupportState();
         CDeviceData d(2);
@@ -87,12 +92,16 @@ protected:
         return timing;
     }
 
-    // Each case gets a loopback address of its own, so no server of one case
-    // can answer for the next.
+    // Each case gets an address of its own, so no server of one case can
+    // answer for the next.
     static std::string NextAddress() {
-        static int last = 10;
-        return "127.0.0." + std::to_string(++last);
+        if (s_addresses == nullptr) {
+            s_addresses = new CLabAddresses;
+        }
+        return s_addresses->Next();
     }
+
+    static inline CLabAddresses* s_addresses = nullptr;
 };
 
 TEST_F(SaveHostile, RunEndsWithTheResetFailureTexts) {

@@ -39,22 +39,38 @@ TEST(SaveWorkflow, WhichNetworkStepADeviceGets) {
         int level;
         int wantDhcp;  // the chosen setting
         bool configurable, dhcpPath, ipChange, reboot;
+        bool search;  // looked for again before anything is sent to it
         int estimate;
     };
     const Case cases[] = {
         {"configurable with an address", "Termora KX 8", some, false, false, 1, 0,
-         true, false, false, false, 45},
-        {"unconfigured", "Termora KX 8", none, false, false, 1, 0, true, false, true, false, 60},
-        {"misconfigured", "Termora KX 8", some, false, true, 1, 0, true, false, true, true, 90},
+         true, false, false, false, false, 45},
+        {"unconfigured", "Termora KX 8", none, false, false, 1, 0, true, false, true, false, false,
+         60},
+        {"misconfigured", "Termora KX 8", some, false, true, 1, 0, true, false, true, true, false,
+         90},
         {"unconfigured to DHCP", "Termora KX 8", none, false, false, 1, 1, true, true, false,
-         false, 45},
-        {"already DHCP", "Termora KX 8", none, true, false, 1, 1, true, false, false, false, 45},
+         false, false, 45},
+        // On DHCP and left there, still without an address: nothing may go
+        // to 0.0.0.0, which is this computer.
+        {"already DHCP, no address yet", "Termora KX 8", none, true, false, 1, 1, true, false,
+         false, false, true, 45},
+        {"already DHCP with an address", "Termora KX 8", some, true, false, 1, 1, true, false,
+         false, false, false, 45},
+        {"reports a loopback address", "Termora KX 8", CIpAddress(127, 0, 0, 1), true, false, 1,
+         1, true, false, false, false, true, 45},
+        {"reports the broadcast address", "Termora KX 8", CIpAddress(255, 255, 255, 255), false,
+         false, 1, 0, true, false, false, false, true, 45},
+        {"reports a multicast group", "Termora KX 8", CIpAddress(224, 0, 5, 128), true, false, 1,
+         1, true, false, false, false, true, 45},
         {"unknown model, newer reply", "Other Box", some, false, false, 1, 0, false, false, true,
-         true, 90},
+         true, false, 90},
         {"unknown model, old reply", "Other Box", some, false, false, 0, 0, false, false, false,
-         false, 45},
+         false, false, 45},
         {"unknown model to DHCP", "Other Box", some, false, false, 1, 1, false, true, false, true,
-         45},
+         false, 45},
+        {"unknown model on DHCP, no address yet", "Other Box", none, true, false, 1, 1, false,
+         false, false, true, true, 45},
     };
     for (const Case& c : cases) {
         CDeviceData d = Picked(c.product, c.current, c.dhcp, c.misconfigured, c.level);
@@ -63,6 +79,7 @@ TEST(SaveWorkflow, WhichNetworkStepADeviceGets) {
         EXPECT_EQ(c.dhcpPath, CSaveWorkflow::UsesDhcpPath(d)) << c.what;
         EXPECT_EQ(c.ipChange, CSaveWorkflow::NeedsIpChange(d)) << c.what;
         EXPECT_EQ(c.reboot, CSaveWorkflow::NeedsRebootAfterIpChange(d)) << c.what;
+        EXPECT_EQ(c.search, CSaveWorkflow::NeedsAddressSearch(d)) << c.what;
         CSaveWorkflow workflow({&d}, 0, 0, nullptr, nullptr);
         EXPECT_EQ(c.estimate, workflow.EstimateProgressTotal()) << c.what;
     }

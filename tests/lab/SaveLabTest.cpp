@@ -13,6 +13,7 @@
 #include "comm/SaveWorkflow.h"
 #include "config/CommandScriptBuilder.h"
 #include "config/RciDocumentBuilder.h"
+#include "tests/comm/HostileServer.h"
 #include "tests/lab/LabTestSupport.h"
 #include "util/StringTable.h"
 
@@ -225,6 +226,39 @@ TEST_F(SaveLab, NonConfigurableDeviceOnlyShowsProgress) {
     EXPECT_EQ("", log);
     EXPECT_TRUE(HttpPosts(sim).empty());
     EXPECT_EQ(0u, Requests(sim, 3));
+}
+
+// A device on DHCP that is still waiting for its address answers with
+// 0.0.0.0, which on Linux is this computer: the run looks for the device
+// again and gives up with the reason, and nothing of the device's (not the
+// factory reset, not the script, not the login) reaches this computer.
+TEST_F(SaveLab, DeviceWithoutAnAddressIsLookedForAndNothingGoesToThisComputer) {
+    CHostileServer thisComputer(
+        [](CHostileConnection& c) { c.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"); },
+        "0.0.0.0", 80);
+    ASSERT_TRUE(thisComputer.IsListening());
+    const int sim = Sim({Device("02:00:00:11:22:39", "Termora KX 8", "0.0.0.0",
+                                {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}, {"dhcp", true},
+                                 {"omit", {"ip"}}})});
+    auto d = Picked("02:00:00:11:22:39");
+    ASSERT_TRUE(d);
+    ASSERT_EQ("0.0.0.0", d->Discovered().m_ipAddress.ToString());
+    ASSERT_TRUE(d->Discovered().m_dhcpEnabled);
+    d->m_network.m_bDhcp = 1;  // left on DHCP
+    TcpServerOnPort1(*d);
+
+    EXPECT_FALSE(Save({d.get()}));
+    EXPECT_EQ(0, thisComputer.Connections());
+    const std::string reason =
+        "The device with MAC address 02:00:00:11:22:39 did not get an IP address. Check that a "
+        "DHCP server serves this network, or give the device a static IP address, then save the "
+        "configuration again.\r\n";
+    EXPECT_EQ(reason, summary);
+    EXPECT_EQ("Waiting for device...FAILED!\r\n" + reason, log);
+    // Looked for as after a reboot, and left alone otherwise.
+    EXPECT_EQ(15u, Requests(sim, 1) - 1);  // the first was the discovery page's
+    EXPECT_EQ(0u, Requests(sim, 3) + Requests(sim, 5) + Requests(sim, 7));
+    EXPECT_TRUE(HttpPosts(sim).empty());
 }
 
 TEST_F(SaveLab, RefusedThreeTimesStopsAtThreeRequests) {
