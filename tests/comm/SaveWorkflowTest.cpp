@@ -1,7 +1,12 @@
 #include "comm/SaveWorkflow.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,17 @@ CDeviceData Picked(const char* product, CIpAddress current, bool dhcp, bool misc
     CDeviceData d(2);
     d.m_strProductName = product;
     d.m_network.LoadFromDiscovery(r);
+    return d;
+}
+
+// A four-port device whose first port is to be redirected to COM5.
+CDeviceData RedirectingDevice() {
+    CDeviceData d = Picked("Termora KX 4", CIpAddress(10, 0, 0, 12), false, false, 1);
+    CPortData& p = d.GetPort(0);
+    p.m_nState = PORT_CONFIGURED;
+    p.m_nScenario = SCENARIO_COMVIA;
+    p.m_bMapComPort = 1;
+    p.m_strComPort = "COM5";
     return d;
 }
 
@@ -118,15 +134,45 @@ TEST(SaveWorkflow, LocatorErrorTexts) {
 }
 
 TEST(SaveWorkflow, MissingInstallerFailsWithTheStepTextInTheLog) {
-    CDeviceData d = Picked("Termora KX 4", CIpAddress(10, 0, 0, 12), false, false, 1);
-    CPortData& p = d.GetPort(0);
-    p.m_nState = PORT_CONFIGURED;
-    p.m_nScenario = SCENARIO_COMVIA;
-    p.m_bMapComPort = 1;
-    p.m_strComPort = "COM5";
+    CDeviceData d = RedirectingDevice();
     CSaveWorkflow workflow({&d}, SCENARIO_COMVIA, 0, nullptr, nullptr);
     workflow.SetInstallerDirectory("/nonexistent/installer");
     EXPECT_FALSE(workflow.InstallRedirectorStep(d));
     EXPECT_EQ("Installing Zuvo Comvia...FAILED!\r\n", workflow.Log());
     EXPECT_EQ("", workflow.Summary());
+}
+
+// A real stand-in installer at each case: what its end means for the step.
+TEST(SaveWorkflow, InstallerStepEndsAsTheInstallerEnded) {
+    struct Case {
+        const char* what;
+        const char* script;  // the installer's shell text
+        mode_t mode;
+        bool saved;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"exits with 0", "exit 0", 0755, true, "Installing Zuvo Comvia...SUCCESS!\r\n"},
+        {"exits with 1", "exit 1", 0755, false, "Installing Zuvo Comvia...FAILED!\r\n"},
+        {"kills itself", "kill -KILL $$", 0755, false, "Installing Zuvo Comvia...FAILED!\r\n"},
+        {"is terminated", "kill -TERM $$", 0755, false, "Installing Zuvo Comvia...FAILED!\r\n"},
+        // Never ran: the log ends with the step text.
+        {"cannot be started", "exit 0", 0644, false, "Installing Zuvo Comvia..."},
+    };
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zvinst-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir.data()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string installer = dir + "/setup.exe";
+        std::ofstream(installer) << "#!/bin/sh\n" << c.script << "\n";
+        ASSERT_EQ(0, chmod(installer.c_str(), c.mode));
+        CDeviceData d = RedirectingDevice();
+        CSaveWorkflow workflow({&d}, SCENARIO_COMVIA, 0, nullptr, nullptr);
+        workflow.SetInstallerDirectory(dir);
+        EXPECT_EQ(c.saved, workflow.InstallRedirectorStep(d));
+        EXPECT_EQ(c.log, workflow.Log());
+        EXPECT_EQ("", workflow.Summary());
+    }
+    std::filesystem::remove_all(dir);
 }
