@@ -261,6 +261,66 @@ TEST_F(SaveLab, DeviceWithoutAnAddressIsLookedForAndNothingGoesToThisComputer) {
     EXPECT_TRUE(HttpPosts(sim).empty());
 }
 
+// The search after a reboot brings a new discovery record; what the pages
+// entered for the mobile and management-server settings and the proxy is
+// kept across it, for the configuration sent after the first search and for
+// the rest of the run.
+TEST_F(SaveLab, EnteredMobileManagementAndProxySettingsOutlastTheSearches) {
+    const int sim = Sim({Device("02:00:00:11:22:3A", "Zuvo Linkra TRX GSM", "0.0.0.0",
+                                {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}, {"ports", 1},
+                                 {"firmware", "Version 47132871_A"}})});
+    auto d = Picked("02:00:00:11:22:3A");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->Discovered().IsMobileModel());
+    Static(*d, CIpAddress(10, 1, 0, 44));
+    TcpServerOnPort1(*d);
+    CDiscoveredDevice& r = d->m_network.m_discovered;
+    r.m_mobileProvider = "Lab Mobile";
+    r.m_mobileProviderId = 4;
+    r.m_mobileApn = "apn.lab.example";
+    r.m_mobileCustomApn = "custom.lab.example";
+    r.m_mobileInitString = "AT+CGDCONT=1";
+    r.m_mobileDialString = "*99#";
+    r.m_mobileUserName = "mobile-user";
+    r.m_mobilePassword = "mobile-secret";
+    r.m_useManagementServer = true;
+    r.m_managementServer = CIpAddress(192, 0, 2, 10);
+    r.m_useCustomDeviceId = true;
+    r.m_customDeviceId = "00000000000000000000000000C0FFEE";
+    r.m_finishWithServer = true;
+    r.m_useProxy = true;
+    r.m_proxyAddress = CIpAddress(192, 0, 2, 20);
+    r.m_proxyPort = 3128;
+    r.m_proxyUserName = "proxy-user";
+    r.m_proxyPassword = "proxy-secret";
+    r.m_persistentConnection = true;
+    const auto entered = [](const CDiscoveredDevice& x) {
+        return x.m_mobileProvider + "|" + std::to_string(x.m_mobileProviderId) + "|" +
+               x.m_mobileApn + "|" + x.m_mobileCustomApn + "|" + x.m_mobileInitString + "|" +
+               x.m_mobileDialString + "|" + x.m_mobileUserName + "|" + x.m_mobilePassword + "|" +
+               std::to_string(x.m_useManagementServer) + x.m_managementServer.ToString() + "|" +
+               std::to_string(x.m_useCustomDeviceId) + x.m_customDeviceId + "|" +
+               std::to_string(x.m_finishWithServer) + std::to_string(x.m_useProxy) + "|" +
+               x.m_proxyAddress.ToString() + ":" + std::to_string(x.m_proxyPort) + "|" +
+               x.m_proxyUserName + "|" + x.m_proxyPassword + "|" +
+               std::to_string(x.m_persistentConnection);
+    };
+    const std::string before = entered(r);
+    std::vector<std::string> documents;
+    CRciDocumentBuilder().Build(*d, documents);
+
+    // Address over NVDX, a search, the configuration, a reboot, a search.
+    ASSERT_TRUE(Save({d.get()})) << log << summary;
+    EXPECT_EQ(1u, Requests(sim, 3));
+    EXPECT_EQ("10.1.0.44", d->Discovered().m_ipAddress.ToString());
+    EXPECT_EQ(before, entered(d->Discovered()));
+    const auto posts = HttpPosts(sim);
+    ASSERT_EQ(documents.size() + 1, posts.size());
+    for (size_t i = 0; i < documents.size(); ++i) {
+        EXPECT_EQ(documents[i] + "\n", posts[i + 1].value("body", "")) << i;
+    }
+}
+
 TEST_F(SaveLab, RefusedThreeTimesStopsAtThreeRequests) {
     const int sim = Sim({Device("02:00:00:11:22:35", "Termora KX 8", "0.0.0.0",
                                 {{"mask", "0.0.0.0"}, {"password", "secret"}})});
