@@ -147,13 +147,14 @@ TEST_F(SaveHostile, RunEndsWithTheResetFailureTexts) {
          LoadString(TEXT_ACCESS_DENIED),
          1,
          2},
-        // Credentials that keep failing: three resets, then the run ends.
+        // Credentials that keep failing: three resets (two dialogs between
+        // them), each a request and its answer to the challenge, then the
+        // run ends.
         {"challenges for ever, logins keep failing", hostile::BasicChallengeForever, keepFailing,
-         LoadString(TEXT_ACCESS_DENIED), CSaveWorkflow::REQUESTS_PER_STEP - 1,
-         2 * CSaveWorkflow::REQUESTS_PER_STEP},
+         LoadString(TEXT_ACCESS_DENIED), 2, 3 * 2},
+        // Each of the three resets answers four challenges, and gives up.
         {"stale Digest nonce for ever, logins keep failing", hostile::StaleDigestForever,
-         keepFailing, LoadString(TEXT_ACCESS_DENIED), CSaveWorkflow::REQUESTS_PER_STEP - 1,
-         (CHttpClient::MAX_CHALLENGES_PER_REQUEST + 1) * CSaveWorkflow::REQUESTS_PER_STEP},
+         keepFailing, LoadString(TEXT_ACCESS_DENIED), 2, 3 * (4 + 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,9 +186,8 @@ TEST_F(SaveHostile, EndlessRepliesAreCutAtTheReplyLimit) {
         CHostileServer::Behaviour behaviour;
         size_t kept;
     } cases[] = {
-        {"endless body without a length", hostile::EndlessBody, CHttpClient::DEFAULT_REPLY_LIMIT},
-        {"endless body with a length of 1 TiB", hostile::EndlessBodyHugeLength,
-         CHttpClient::MAX_REPLY_LIMIT},
+        {"endless body without a length", hostile::EndlessBody, 5120},
+        {"endless body with a length of 1 TiB", hostile::EndlessBodyHugeLength, 4 * 1024 * 1024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
