@@ -80,7 +80,7 @@ protected:
     }
 
     bool Save(std::vector<CDeviceData*> devices, int scenario = SCENARIO_TCP_SERVER) {
-        CSaveWorkflow workflow(std::move(devices), scenario, 0, nullptr, &prompt, Fast());
+        CSaveWorkflow workflow(std::move(devices), scenario, 0, nullptr, &prompt, timing);
         if (!installerDir.empty()) {
             workflow.SetInstallerDirectory(installerDir);
         }
@@ -114,7 +114,26 @@ protected:
 
     static std::string Line(int id) { return LoadString(id) + "\r\n"; }
 
+    // Discovery answers the device gave while it held a link-local address.
+    size_t AnswersWhileLinkLocal(int sim) const {
+        std::ifstream journal(lab.JournalPath(sim));
+        size_t answers = 0;
+        bool linkLocal = false;
+        for (std::string text; std::getline(journal, text);) {
+            const json line = json::parse(text, nullptr, false);
+            const std::string detail = line.is_object() ? line.value("detail", "") : "";
+            if (line.is_object() && line.value("event", "") == "interface" &&
+                detail.find(" 169.254.") != std::string::npos) {
+                linkLocal = detail.rfind("added", 0) == 0;
+            } else if (line.is_object() && line.value("type", 0) == 1) {
+                answers += linkLocal && line.value("replies", 0) > 0;
+            }
+        }
+        return answers;
+    }
+
     CScriptedPrompt prompt;
+    CSaveTiming timing = Fast();
     std::string summary, log, installerDir;
 };
 
@@ -200,13 +219,18 @@ TEST_F(SaveLab, MisconfiguredDeviceIsRebootedAndReportedWhenItStaysMisconfigured
 }
 
 TEST_F(SaveLab, DhcpPathWaitsOutTheLinkLocalPhase) {
-    Sim({Device("02:00:00:11:22:37", "Termora KX 8", "0.0.0.0",
-                {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}, {"linkLocalSeconds", 2}})});
+    const int sim = Sim({Device("02:00:00:11:22:37", "Termora KX 8", "0.0.0.0",
+                                {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}, {"linkLocalSeconds", 2}})});
     auto d = Picked("02:00:00:11:22:37");
     ASSERT_TRUE(d);
     d->m_network.m_bDhcp = 1;
     ASSERT_TRUE(CSaveWorkflow::UsesDhcpPath(*d));
+    // The searches must outlast the device's two link-local seconds by far
+    // on a slow, loaded machine too: 15 searches at least half a second
+    // apart, where answers every 100 ms used up all but one of them.
+    timing.pauseBeforeSearchMs = 500;
     ASSERT_TRUE(Save({d.get()})) << log << summary;
+    EXPECT_GE(AnswersWhileLinkLocal(sim), 1u);
     EXPECT_EQ(0u, log.find(LoadString(75) + Line(34) + LoadString(36) + Line(34) +
                            LoadString(53) + Line(34)));
     const std::string address = d->Discovered().m_ipAddress.ToString();
