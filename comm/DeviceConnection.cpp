@@ -13,7 +13,7 @@ namespace {
 constexpr int TEXT_UNKNOWN_ERROR = 5000;
 constexpr int TEXT_NETWORK_ERROR = 5001;
 constexpr int TEXT_ACCESS_DENIED = 5053;
-constexpr int TEXT_NOT_A_DEVICE_ADDRESS = 5606;
+constexpr int TEXT_NOT_A_DEVICE_ADDRESS = 5608;
 
 constexpr const char* RCI_FAMILY = "Zuvo Linkra";
 constexpr const char* RCI_PATH = "/UE/rci";
