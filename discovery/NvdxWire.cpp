@@ -1,7 +1,7 @@
 #include "discovery/NvdxWire.h"
 
 #include <cstring>
-#include <string>
+#include <string_view>
 
 namespace nvdx {
 
@@ -27,7 +27,7 @@ constexpr HardwareRow HARDWARE_TABLE[] = {
 };
 
 // Firmware part numbers with the last revision that carries the mark.
-constexpr const char* REVISION_MARKS[] = {
+constexpr std::string_view REVISION_MARKS[] = {
     "47132051_G", "47132193_H", "47132265_E", "47132409_A", "47132436_C",
     "47132458_C", "47132521_A", "47132614_E", "47132659_E",
 };
@@ -123,7 +123,16 @@ bool ReadInt(const uint8_t* value, uint8_t length, uint32_t& out) {
 
 void CopyText(char (&slot)[256], const uint8_t* value, uint8_t length) {
     // A length byte cannot exceed 255, so the text always fits with its zero.
-    std::memcpy(slot, value, length);
+    // Copied in 16-byte blocks: for a length known to stay under 256 the
+    // compiler picks a string instruction whose start-up costs more than a
+    // short text takes, and every reply of a search brings several texts.
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        std::memcpy(slot + i, value + i, 16);
+    }
+    for (; i < length; ++i) {
+        slot[i] = static_cast<char>(value[i]);
+    }
     slot[length] = '\0';
 }
 
@@ -243,18 +252,18 @@ bool DecodeField(uint8_t code, const uint8_t* value, uint8_t length, CNvdxRecord
 }
 
 // Where the part number starts in a firmware text, or npos.
-size_t PartNumberStart(const std::string& text) {
+size_t PartNumberStart(std::string_view text) {
     static constexpr std::string_view RELEASE = "Version release_";
-    if (text.find("Version release_47") != std::string::npos) {
+    if (text.find("Version release_47") != std::string_view::npos) {
         return text.find(RELEASE) + RELEASE.size();
     }
-    if (size_t at = text.find("Version "); at != std::string::npos) {
+    if (size_t at = text.find("Version "); at != std::string_view::npos) {
         return at + 8;
     }
-    if (size_t at = text.find("Version"); at != std::string::npos) {
+    if (size_t at = text.find("Version"); at != std::string_view::npos) {
         return at + 7;
     }
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
 void CompleteRecord(NVDX_DEVICE_INFO& info) {
@@ -277,16 +286,22 @@ void CompleteRecord(NVDX_DEVICE_INFO& info) {
         }
     }
     if (!(info.flags & NVDX_HAS_REVISION_MARK) && (info.flags & NVDX_HAS_FIRMWARE_VERSION)) {
-        const std::string text = info.firmwareVersion;
+        // Looked at in place: every reply of a search comes through here.
+        const std::string_view text(info.firmwareVersion,
+                                    strnlen(info.firmwareVersion, sizeof info.firmwareVersion));
         const size_t start = PartNumberStart(text);
-        if (start == std::string::npos) {
+        if (start == std::string_view::npos) {
             return;
         }
-        const std::string found = text.substr(start);
-        for (const char* mark : REVISION_MARKS) {
+        const std::string_view found = text.substr(start);
+        if (found.size() < 8) {
+            return;  // no part number to compare
+        }
+        for (const std::string_view mark : REVISION_MARKS) {
             // Same part number, and the device's revision is the listed one
             // or an earlier one.
-            if (found.compare(0, 8, mark, 8) == 0 && std::strncmp(mark, found.c_str(), 10) >= 0) {
+            if (std::memcmp(found.data(), mark.data(), 8) == 0 &&
+                mark.substr(0, 10).compare(found.substr(0, 10)) >= 0) {
                 info.revisionMark = 1;
                 info.flags |= NVDX_HAS_REVISION_MARK;
                 break;
