@@ -118,8 +118,11 @@ set(CPACK_DEBIAN_WIZARD_PACKAGE_NAME ${ZV_PACKAGE_WIZARD})
 set(CPACK_DEBIAN_WIZARD_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_WIZARD_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_WIZARD_PACKAGE_SUGGESTS telnet)
+# The wizard loads libcurl when it first talks HTTP (dpkg-shlibdeps cannot
+# see it); 7.85 brought the protocol list the HTTP client sets.
+set(CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 if(TARGET nvdxfind)
-    set(CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS ${ZV_LIBRARY_DEPENDS})
+    string(APPEND CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS ", ${ZV_LIBRARY_DEPENDS}")
 endif()
 set(CPACK_DEBIAN_WIZARD_DESCRIPTION "setup wizard for Zuvo device servers
 The Zuvo Device Setup Wizard (zvcfgwiz) finds a newly installed Zuvo device
