@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -88,15 +89,11 @@ bool CWinAppEx::IsAnotherInstanceRunning(const QString& name) {
     if (dir.isEmpty() || !QDir().mkpath(dir)) {
         dir = QDir::tempPath();
     }
-    m_pLock = std::make_unique<QLockFile>(dir + QLatin1Char('/') + InstanceName(name) +
-                                          QStringLiteral(".lock"));
-    // A lock left by a copy that died is taken over (QLockFile checks its process).
-    m_pLock->setStaleLockTime(0);
-    if (m_pLock->tryLock(0)) {
-        return false;
-    }
+    const QString path = dir + QLatin1Char('/') + InstanceName(name) + QStringLiteral(".lock");
+    m_pLock = std::make_unique<CInstanceLock>();
     // Failing to create the lock at all counts as no other copy.
-    return m_pLock->error() == QLockFile::LockFailedError;
+    return m_pLock->TryLock(QFile::encodeName(path).toStdString()) ==
+           CInstanceLock::Result::HeldElsewhere;
 }
 
 bool CWinAppEx::PostActivateRequest(const QString& fileName) {

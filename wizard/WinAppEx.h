@@ -3,13 +3,14 @@
 // lock taken, asks the first one to come to the front and ends.
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <string>
+
+#include "platform/InstanceLock.h"
 
 class QLocalServer;
 
@@ -50,7 +51,7 @@ private:
     void ReadRequest();
 
     QString m_strName;
-    std::unique_ptr<QLockFile> m_pLock;
+    std::unique_ptr<CInstanceLock> m_pLock;
     QLocalServer* m_pServer = nullptr;
     QString m_strLastFile;
 };
