@@ -1,6 +1,7 @@
 // The single-instance part of the application: the first copy holds a lock
 // for its whole life and listens on a local socket; a later copy finds the
-// lock taken, asks the first one to come to the front and ends.
+// lock taken, asks the first one to come to the front and ends. Both are
+// the platform layer's, so that the wizard needs no network module of Qt.
 #pragma once
 
 #include <QObject>
@@ -12,7 +13,8 @@
 
 #include "platform/InstanceLock.h"
 
-class QLocalServer;
+class QByteArray;
+class QSocketNotifier;
 
 class CWinAppEx : public QObject {
     Q_OBJECT
@@ -48,10 +50,13 @@ signals:
     void activateRequested(const QString& fileName);
 
 private:
-    void ReadRequest();
+    std::string SocketPath() const;
+    void AcceptRequests();
+    void ReadRequest(QSocketNotifier* reading, int connection, QByteArray& request);
 
     QString m_strName;
     std::unique_ptr<CInstanceLock> m_pLock;
-    QLocalServer* m_pServer = nullptr;
+    int m_nListener = -1;
+    QSocketNotifier* m_pListening = nullptr;
     QString m_strLastFile;
 };
