@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int RUNS = 9;
+constexpr int RUNS = 21;
 constexpr double TIME_GOAL = 1.5;
 constexpr double MEMORY_GOAL = 1.3;
 constexpr int MARK_TIMEOUT_MS = 30000;
