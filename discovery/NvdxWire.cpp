@@ -1,5 +1,6 @@
 #include "discovery/NvdxWire.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -251,19 +252,40 @@ bool DecodeField(uint8_t code, const uint8_t* value, uint8_t length, CNvdxRecord
     }
 }
 
-// Where the part number starts in a firmware text, or npos.
+// Where the part number starts in a firmware text, or npos: after the first
+// "Version release_" when the text holds "Version release_47" anywhere,
+// else after the first "Version " or, failing that, the first "Version".
 size_t PartNumberStart(std::string_view text) {
-    static constexpr std::string_view RELEASE = "Version release_";
-    if (text.find("Version release_47") != std::string_view::npos) {
-        return text.find(RELEASE) + RELEASE.size();
+    constexpr std::string_view VERSION = "Version";
+    constexpr std::string_view RELEASE = " release_";
+    constexpr size_t NONE = std::string_view::npos;
+    size_t first = NONE;
+    size_t spaced = NONE;
+    size_t release = NONE;
+    bool release47 = false;
+    // One walk over every "Version" in the text, rather than a search for each form.
+    for (size_t at = text.find('V'); at != NONE; at = text.find('V', at + 1)) {
+        const std::string_view rest = text.substr(at);
+        if (!rest.starts_with(VERSION)) {
+            continue;
+        }
+        const std::string_view after = rest.substr(VERSION.size());
+        first = std::min(first, at);
+        if (after.starts_with(' ')) {
+            spaced = std::min(spaced, at);
+        }
+        if (after.starts_with(RELEASE)) {
+            release = std::min(release, at);
+            release47 = release47 || after.substr(RELEASE.size()).starts_with("47");
+        }
     }
-    if (size_t at = text.find("Version "); at != std::string_view::npos) {
-        return at + 8;
+    if (release47) {
+        return release + VERSION.size() + RELEASE.size();
     }
-    if (size_t at = text.find("Version"); at != std::string_view::npos) {
-        return at + 7;
+    if (spaced != NONE) {
+        return spaced + VERSION.size() + 1;
     }
-    return std::string_view::npos;
+    return first != NONE ? first + VERSION.size() : NONE;
 }
 
 void CompleteRecord(NVDX_DEVICE_INFO& info) {
