@@ -70,6 +70,10 @@ std::vector<uint8_t> TypicalReply() {
     return out;
 }
 
+// The C library's memcpy itself: for a copy it can see is short, the
+// compiler would put in a string instruction, slower than the call.
+void* (*volatile const g_copy)(void*, const void*, size_t) = std::memcpy;
+
 // The baseline's copy: the datagram's bytes laid into the record's own
 // buffers, as far as they hold it, without looking at a single field.
 size_t CopyIntoRecord(const uint8_t* data, size_t length, nvdx::CNvdxRecord& record) {
@@ -77,8 +81,11 @@ size_t CopyIntoRecord(const uint8_t* data, size_t length, nvdx::CNvdxRecord& rec
                              record.info.productName, record.message};
     size_t copied = 0;
     for (char* buffer : buffers) {
+        if (copied == length) {
+            break;
+        }
         const size_t take = std::min(length - copied, sizeof record.message);
-        std::memcpy(buffer, data + copied, take);
+        g_copy(buffer, data + copied, take);
         copied += take;
     }
     return copied;
