@@ -5,12 +5,11 @@
 // ZV_STARTUP_MARK=1. They run in this program's private network, offscreen,
 // with a HOME of their own and a fresh runtime and temp folder per run, so
 // the wizard's single-instance check and its listener meet no real copy and
-// no lock left by the previous run.
+// nothing the previous run left.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
