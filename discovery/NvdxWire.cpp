@@ -412,24 +412,24 @@ bool DecodeReply(uint32_t magic, uint16_t expectedType, const uint8_t* data, siz
     record.info.wireless.flags = 0;
     record.replyFlags = 0;
 
-    const uint8_t* payload = data + HEADER_SIZE;
+    const uint8_t* field = data + HEADER_SIZE;
+    const uint8_t* const end = field + payloadLength;
     bool valid = true;
-    size_t pos = 0;
-    while (pos < payloadLength) {
-        if (payloadLength - pos < 2) {
+    while (field != end) {
+        const size_t left = static_cast<size_t>(end - field);
+        if (left < 2) {
             valid = false;  // a field header cut by the payload end
             break;
         }
-        const uint8_t code = payload[pos];
-        const uint8_t fieldLength = payload[pos + 1];
-        if (fieldLength > payloadLength - pos - 2) {
+        const uint8_t fieldLength = field[1];
+        if (fieldLength > left - 2) {
             valid = false;  // the value runs past the payload
             break;
         }
-        if (!DecodeField(code, payload + pos + 2, fieldLength, record)) {
+        if (!DecodeField(field[0], field + 2, fieldLength, record)) {
             valid = false;  // keep walking, as devices expect, but reject at the end
         }
-        pos += size_t{fieldLength} + 2;
+        field += size_t{fieldLength} + 2;
     }
     if (magic == NVDX_MAGIC_ZUVO) {
         CompleteRecord(record.info);
