@@ -263,8 +263,10 @@ size_t PartNumberStart(std::string_view text) {
     size_t spaced = NONE;
     size_t release = NONE;
     bool release47 = false;
-    // One walk over every "Version" in the text, rather than a search for each form.
-    for (size_t at = text.find('V'); at != NONE; at = text.find('V', at + 1)) {
+    // One walk over every "Version" in the text, rather than a search for
+    // each form; most texts begin with one, found then without a search.
+    const size_t start = text.starts_with(VERSION) ? 0 : text.find('V');
+    for (size_t at = start; at != NONE; at = text.find('V', at + 1)) {
         const std::string_view rest = text.substr(at);
         if (!rest.starts_with(VERSION)) {
             continue;
