@@ -122,9 +122,11 @@ set(CPACK_DEBIAN_WIZARD_PACKAGE_SUGGESTS telnet)
 # does not link, so dpkg-shlibdeps cannot see it. No font package: the wizard
 # draws in the desktop's font, and the pages name a generic family last;
 # fontconfig, which Qt needs, already brings a font (fonts-dejavu-core or one
-# of its alternatives).
+# of its alternatives). The wizard loads libcurl when it first talks HTTP
+# (dpkg-shlibdeps cannot see that either); 7.85 brought the protocol list the
+# HTTP client sets.
 find_package(Qt6 REQUIRED COMPONENTS Svg)
-set(CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS "libqt6svg6 (>= ${Qt6Svg_VERSION})")
+set(CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS "libqt6svg6 (>= ${Qt6Svg_VERSION}), libcurl4 (>= 7.85.0)")
 if(TARGET nvdxfind)
     string(APPEND CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS ", ${ZV_LIBRARY_DEPENDS}")
 endif()

@@ -1,5 +1,5 @@
 # The Qt side of the wizard: controls, pages, the sheet and the resources.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Network Test)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Test)
 
 set(ZV_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
 
@@ -20,7 +20,7 @@ target_sources(zvgui PRIVATE ${ZV_PAGE_SOURCES})
 # The Qt side of the platform layer.
 target_sources(zvgui PRIVATE ${PROJECT_SOURCE_DIR}/platform/QtMessageTarget.cpp
                              ${PROJECT_SOURCE_DIR}/platform/QtMessageTarget.h)
-target_link_libraries(zvgui PUBLIC zvcmdline Qt6::Network)
+target_link_libraries(zvgui PUBLIC zvcmdline)
 
 # Dialog templates: dialog<N>.ui holds class Dialog<N>; pageframe.ui the frame
 # of every page. The table that builds them by number is generated here.
