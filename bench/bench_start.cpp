@@ -62,7 +62,6 @@ int Shown(QWidget& window) {
 // lock and the command line, which cost nothing worth measuring here.
 int RunWelcome(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setFont(DialogFont());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon1.svg")));
     CWizardSheet sheet(10, nullptr, 0, QStringLiteral("bitmap106"));
     sheet.Start();

@@ -4,6 +4,7 @@
 #include "config/Scenarios.h"
 #include "devices/DiscoveryManager.h"
 #include "util/StringTable.h"
+#include "wizard/DialogTemplate.h"
 #include "wizard/PageFlow.h"
 #include "wizard/SetupWizardApp.h"
 #include "wizard/WizardSheet.h"
@@ -172,7 +173,7 @@ bool CDiscoveryPage::OnInitDialog() {
         header->setSectionsClickable(true);
         header->setSortIndicatorShown(true);
         for (int column = 0; column < COLUMN_COUNT; ++column) {
-            m_list->setColumnWidth(column, kColumnWidths[column]);
+            m_list->setColumnWidth(column, ScaledWidth(m_list, kColumnWidths[column]));
         }
         ShowSortArrow();
         connect(header, &QHeaderView::sectionClicked, this, &CDiscoveryPage::OnColumnClick);

@@ -64,7 +64,6 @@ void CSetupWizardApp::InitGui() {
     if (!QApplication::instance()) {
         m_pQtApp = std::make_unique<QApplication>(m_argc, m_argv);
     }
-    QApplication::setFont(DialogFont());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon1.svg")));
     if (std::getenv("ZV_LAB")) {
         static CLabUiServices lab;

@@ -40,7 +40,6 @@ private:
 
 private slots:
     void initTestCase() {
-        QApplication::setFont(DialogFont());
         m_dir = QDir(QStringLiteral(ZV_SCREENSHOT_DIR));
         QVERIFY(m_dir.mkpath(QStringLiteral(".")));
     }
