@@ -154,6 +154,12 @@ void CDibStatic::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
     const QImage& image = m_dib.IsTransparent() ? m_masked : m_dib.Image();
+    // A band that grows with the window covers it, cut rather than distorted.
+    if (property("fillPicture").toBool() && image.size() != size()) {
+        painter.drawImage(QPoint(0, 0), image.scaled(size(), Qt::KeepAspectRatioByExpanding,
+                                                     Qt::SmoothTransformation));
+        return;
+    }
     QPoint origin(0, 0);
     if (m_bCenterImage) {
         const QSize size = m_dib.Size();
