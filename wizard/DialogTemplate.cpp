@@ -273,37 +273,55 @@ bool Overlaps(int a0, int a1, int b0, int b1) {
     return a0 < b1 && b0 < a1;
 }
 
-// A control whose text does not fit grows; what starts right of it on its
-// row moves right, what starts below it in its column moves down, and a
-// group box around it grows with it. The size the form then needs.
+// The smallest other control that holds rect (a group box, the header band).
+QWidget* Holder(const QList<QWidget*>& controls, const QWidget* w, const QRect& rect) {
+    QWidget* holder = nullptr;
+    for (QWidget* other : controls) {
+        const QRect r = other->geometry();
+        if (other != w && r.contains(rect) && r != rect &&
+            (!holder || holder->geometry().contains(r))) {
+            holder = other;
+        }
+    }
+    return holder;
+}
+
+// w grows by (dw, dh): what starts right of it on its row moves right, what
+// starts below it in its column moves down, and a control that holds it
+// grows with it and moves what lies beyond itself.
+void Grow(const QList<QWidget*>& controls, QWidget* w, int dw, int dh, int depth = 0) {
+    const QRect old = w->geometry();
+    w->resize(old.width() + dw, old.height() + dh);
+    QWidget* holder = Holder(controls, w, old);
+    for (QWidget* other : controls) {
+        const QRect r = other->geometry();
+        if (other == w || other == holder || r.contains(old) || old.contains(r) ||
+            (holder && !holder->geometry().contains(r))) {
+            continue;
+        }
+        const int dx = (dw > 0 && r.left() > old.right() &&
+                        Overlaps(r.top(), r.bottom() + 1, old.top(), old.bottom() + 1))
+                           ? dw
+                           : 0;
+        const int dy = (dh > 0 && r.top() > old.bottom() &&
+                        Overlaps(r.left(), r.right() + 1, old.left(), old.right() + 1))
+                           ? dh
+                           : 0;
+        other->move(r.x() + dx, r.y() + dy);
+    }
+    if (holder && depth < 4) {
+        Grow(controls, holder, dw, dh, depth + 1);
+    }
+}
+
+// A control whose text does not fit grows (see Grow). The size the form
+// then needs.
 QSize GrowToTexts(QWidget* form) {
     const QList<QWidget*> controls = CTemplateLayout::Controls(form);
     for (QWidget* w : controls) {
         const QSize need = TextShortfall(w);
-        if (need.width() == 0 && need.height() == 0) {
-            continue;
-        }
-        const QRect old = w->geometry();
-        w->resize(old.width() + need.width(), old.height() + need.height());
-        for (QWidget* other : controls) {
-            if (other == w) {
-                continue;
-            }
-            QRect r = other->geometry();
-            if (qobject_cast<QGroupBox*>(other) && r.contains(old.center())) {
-                r.adjust(0, 0, need.width(), need.height());
-                other->setGeometry(r);
-                continue;
-            }
-            const int dx = (need.width() > 0 && r.left() > old.right() &&
-                            Overlaps(r.top(), r.bottom() + 1, old.top(), old.bottom() + 1))
-                               ? need.width()
-                               : 0;
-            const int dy = (need.height() > 0 && r.top() > old.bottom() &&
-                            Overlaps(r.left(), r.right() + 1, old.left(), old.right() + 1))
-                               ? need.height()
-                               : 0;
-            other->move(r.x() + dx, r.y() + dy);
+        if (need.width() > 0 || need.height() > 0) {
+            Grow(controls, w, need.width(), need.height());
         }
     }
     // The form takes in whatever grew past its edge, with the margin the

@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -363,15 +362,10 @@ const char* const kSizeKey = "window/size";
 }  // namespace
 
 void CWizardSheet::RestoreSize() {
-    // The size the user left it at, never below what the page needs nor
-    // beyond the screen.
+    // The size the user left it at, never below what the page needs.
     layout()->activate();
-    QSize size = WindowSettings().value(QLatin1String(kSizeKey)).toSize();
-    size = size.isValid() ? size.expandedTo(minimumSizeHint()) : minimumSizeHint();
-    if (const QScreen* screen = this->screen()) {
-        size = size.boundedTo(screen->availableSize()).expandedTo(minimumSizeHint());
-    }
-    resize(size);
+    const QSize size = WindowSettings().value(QLatin1String(kSizeKey)).toSize();
+    resize(size.isValid() ? size.expandedTo(minimumSizeHint()) : minimumSizeHint());
 }
 
 void CWizardSheet::done(int result) {
