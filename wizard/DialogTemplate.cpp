@@ -14,7 +14,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QPalette>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -140,10 +139,13 @@ unsigned ParseAnchor(const QString& text) {
     unsigned anchor = 0;
     for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const bool stretch = word.startsWith(QLatin1String("stretch-"));
-        if (!stretch && !word.startsWith(QLatin1String("move-"))) {
+        const QString axes = word.mid(word.indexOf(QLatin1Char('-')) + 1);
+        if ((!stretch && !word.startsWith(QLatin1String("move-"))) ||
+            (axes != QLatin1String("x") && axes != QLatin1String("y") &&
+             axes != QLatin1String("xy"))) {
+            qWarning("unknown anchor \"%s\" in a dialog template", qPrintable(word));
             continue;
         }
-        const QString axes = word.mid(word.indexOf(QLatin1Char('-')) + 1);
         if (axes.contains(QLatin1Char('x'))) {
             anchor |= stretch ? ANCHOR_STRETCH_X : ANCHOR_MOVE_X;
         }
