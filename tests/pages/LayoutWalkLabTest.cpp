@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -183,6 +184,9 @@ private slots:
                   QStringLiteral("zvcfgwiz"))
             .clear();
         m_desktop = QApplication::font();
+        QVERIFY2(QFontInfo(FontFor(QStringLiteral("condensed"))).family() ==
+                     QLatin1String("DejaVu Sans Condensed"),
+                 "the condensed font (fonts-dejavu-extra) is not installed");
         m_lab = std::make_unique<zvtest::CPageLab>();
         QVERIFY2(m_lab->Ok(), m_lab->LastError().c_str());
         m_sim = m_lab->Sim(CPageWalk::Devices());
