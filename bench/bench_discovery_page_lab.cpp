@@ -95,7 +95,6 @@ int main(int argc, char** argv) {
     }
 
     QApplication qapp(argc, argv);
-    QApplication::setFont(DialogFont());
     int status = 0;
     {
         static char name[] = "zvcfgwiz";

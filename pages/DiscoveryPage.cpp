@@ -4,6 +4,7 @@
 #include "config/Scenarios.h"
 #include "devices/DiscoveryManager.h"
 #include "util/StringTable.h"
+#include "wizard/DialogTemplate.h"
 #include "wizard/PageFlow.h"
 #include "wizard/SetupWizardApp.h"
 #include "wizard/WizardSheet.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -61,6 +63,35 @@ bool NeedsAddress(const CDiscoveredDevice& device) {
 
 int Sign(int value) {
     return (value > 0) - (value < 0);
+}
+
+// Where the columns are wider than the list, the address columns give up what
+// they have beyond their headers and the device rows' texts, so that the
+// names and firmware stay in view.
+void FitAddressColumns(QTreeWidget* list) {
+    // The room with a vertical scroll bar, which a longer list soon has.
+    int overflow = list->verticalScrollBar()->sizeHint().width() -
+                   list->maximumViewportSize().width();
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
+        overflow += list->columnWidth(column);
+    }
+    for (int column : {COLUMN_MAC, COLUMN_IP}) {
+        if (overflow <= 0) {
+            return;
+        }
+        int least = list->header()->sectionSizeHint(column);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            if (!list->topLevelItem(row)->isFirstColumnSpanned()) {
+                least = std::max(least,
+                                 list->sizeHintForIndex(list->model()->index(row, column)).width());
+            }
+        }
+        const int give = std::min(overflow, list->columnWidth(column) - least);
+        if (give > 0) {
+            list->setColumnWidth(column, list->columnWidth(column) - give);
+            overflow -= give;
+        }
+    }
 }
 
 int CompareColumn(const CDiscoveredDevice& a, const CDiscoveredDevice& b, int column) {
@@ -172,7 +203,7 @@ bool CDiscoveryPage::OnInitDialog() {
         header->setSectionsClickable(true);
         header->setSortIndicatorShown(true);
         for (int column = 0; column < COLUMN_COUNT; ++column) {
-            m_list->setColumnWidth(column, kColumnWidths[column]);
+            m_list->setColumnWidth(column, ScaledWidth(m_list, kColumnWidths[column]));
         }
         ShowSortArrow();
         connect(header, &QHeaderView::sectionClicked, this, &CDiscoveryPage::OnColumnClick);
@@ -366,6 +397,7 @@ void CDiscoveryPage::RebuildList() {
     UpdateWarning();
     list->resizeColumnToContents(COLUMN_PRODUCT);
     list->resizeColumnToContents(COLUMN_FIRMWARE);
+    FitAddressColumns(list);
     list->setUpdatesEnabled(true);
 }
 

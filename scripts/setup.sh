@@ -14,6 +14,8 @@ packages=(
     # tests run on, and the offscreen pictures need a font to draw text with.
     # The wizard's pictures are SVG (Qt Svg and its image plugin).
     qt6-base-dev libqt6gui6 fonts-dejavu-core qt6-svg-dev libqt6svg6
+    # The layout walk draws every page in a condensed font as well.
+    fonts-dejavu-extra
     # The Debian packages (scripts/package.sh) and the install tests: CPack
     # needs dpkg-shlibdeps, then lintian, desktop-file-validate, man, file
     # and pgrep check what is installed.

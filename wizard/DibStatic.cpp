@@ -184,6 +184,15 @@ void CDibStatic::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
     const QImage& image = m_dib.IsTransparent() ? m_masked : m_dib.Image();
+    // A band that grows with the window covers it, cut rather than distorted.
+    if (property("fillPicture").toBool() && image.deviceIndependentSize() != QSizeF(size())) {
+        const qreal ratio = image.devicePixelRatio();
+        QImage cover = image.scaled(size() * ratio, Qt::KeepAspectRatioByExpanding,
+                                    Qt::SmoothTransformation);
+        cover.setDevicePixelRatio(ratio);
+        painter.drawImage(QPoint(0, 0), cover);
+        return;
+    }
     QPoint origin(0, 0);
     if (m_bCenterImage) {
         const QSize size = m_dib.Size();

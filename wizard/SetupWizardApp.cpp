@@ -66,7 +66,6 @@ void CSetupWizardApp::InitGui() {
         m_pQtApp = std::make_unique<QApplication>(m_argc, m_argv);
     }
     CStartupMark::InstallIfAsked("zvcfgwiz");
-    QApplication::setFont(DialogFont());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon1.svg")));
     if (std::getenv("ZV_LAB")) {
         static CLabUiServices lab;

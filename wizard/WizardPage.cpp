@@ -96,7 +96,6 @@ bool CWizardPage::OnInitDialog() {
         }
         m_fontTitle.setBold(true);
         m_fontStep = DialogFont();
-        m_fontStep.setPixelSize(11);
         m_fontStep.setBold(true);
         m_dibLogo.LoadPicture(QStringLiteral("bitmap129"));
         m_dibLogo.SetTransparentFromPixel(0, 0);

@@ -9,10 +9,12 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -24,7 +26,6 @@ namespace {
 const int IDS_ABOUT_ENTRY = 5130;
 const int IDC_PAGE_TITLE = 1002;
 const int IDC_PAGE_SUBTITLE = 1003;
-const QSize kPageSize(675, 431);
 
 const uint32_t WIZB_BACK = 1;
 const uint32_t WIZB_NEXT = 2;
@@ -48,7 +49,10 @@ CWizardSheet::CWizardSheet(int captionId, QWidget* parent, int, const QString& w
     setWindowTitle(QString::fromStdString(LoadString(captionId)));
     setProperty("mainWindow", true);
     setObjectName(QStringLiteral("wizardSheet"));
-    m_pPageArea->setFixedSize(kPageSize);
+    // Every page lies in the one cell; the shown one takes the room and its
+    // template size is the least the sheet can have.
+    m_pPageGrid = new QGridLayout(m_pPageArea);
+    m_pPageGrid->setContentsMargins(0, 0, 0, 0);
 
     // Made in the order Tab visits them after the page's controls: Back,
     // Next or Finish, Skip, Cancel, Help, and About last, wherever it sits.
@@ -103,7 +107,7 @@ CWizardSheet::CWizardSheet(int captionId, QWidget* parent, int, const QString& w
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, &CWizardSheet::OnHelp);
 
-    setFixedSize(sizeHint());
+    setSizeGripEnabled(true);
 
     m_factory = CreateWizardPage;
     AppendPage(CreatePage(1, nullptr));
@@ -145,8 +149,8 @@ bool CWizardSheet::AppendPage(CWizardPage* page) {
 
 void CWizardSheet::AddToSheet(CWizardPage* page) {
     QWidget* widget = page->CreateWidget(this, m_pPageArea);
-    widget->setGeometry(QRect(QPoint(0, 0), kPageSize));
     widget->hide();
+    m_pPageGrid->addWidget(widget, 0, 0);
 }
 
 void CWizardSheet::AdvancePage() {
@@ -329,6 +333,9 @@ void CWizardSheet::SetActivePage(CWizardPage* page) {
     if (auto* subtitle = qobject_cast<QLabel*>(page->GetDlgItem(IDC_PAGE_SUBTITLE))) {
         page->Widget()->setAccessibleDescription(subtitle->text());
     }
+    // The page has set its texts; the ones longer than the template's room
+    // make their controls, and the sheet, grow.
+    FitTemplateToTexts(page->Widget());
     // A page that put the focus somewhere itself keeps it there.
     QWidget* focus = QApplication::focusWidget();
     if (!focus || !page->Widget()->isAncestorOf(focus)) {
@@ -339,7 +346,33 @@ void CWizardSheet::SetActivePage(CWizardPage* page) {
 void CWizardSheet::Start() {
     if (m_nCurrent == -1) {
         AdvancePage();
+        RestoreSize();
     }
+}
+
+namespace {
+
+QSettings WindowSettings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zuvo"),
+                     QStringLiteral("zvcfgwiz"));
+}
+
+const char* const kSizeKey = "window/size";
+
+}  // namespace
+
+void CWizardSheet::RestoreSize() {
+    // The size the user left it at, never below what the page needs.
+    layout()->activate();
+    const QSize size = WindowSettings().value(QLatin1String(kSizeKey)).toSize();
+    resize(size.isValid() ? size.expandedTo(minimumSizeHint()) : minimumSizeHint());
+}
+
+void CWizardSheet::done(int result) {
+    if (isVisible()) {
+        WindowSettings().setValue(QLatin1String(kSizeKey), size());
+    }
+    QDialog::done(result);
 }
 
 int CWizardSheet::DoModal() {

@@ -13,6 +13,7 @@
 
 class CDeviceData;
 class CWizardPage;
+class QGridLayout;
 class QPushButton;
 
 // The page for a type; unknown types give the configuration summary.
@@ -82,12 +83,15 @@ public:
     uint32_t ButtonFlags() const { return m_nButtonFlags; }
 
     void reject() override;
+    // Remembers the window's size for the next start.
+    void done(int result) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SetActivePage(CWizardPage* page);
+    void RestoreSize();
     void AddToSheet(CWizardPage* page);
     void OnBack();
     void OnNext();
@@ -99,6 +103,7 @@ private:
     int m_nCurrent = -1;
     CWizardPage* m_pActive = nullptr;
     QWidget* m_pPageArea;
+    QGridLayout* m_pPageGrid;
     QPushButton* m_pBack;
     QPushButton* m_pNext;
     QPushButton* m_pFinish;

@@ -590,7 +590,6 @@ int main(int argc, char** argv) {
 
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    QApplication::setFont(DialogFont());
     if (g_options.shots.isEmpty()) {
         g_options.shots = QDir::current().filePath(QStringLiteral("demo-pictures"));
     }

@@ -166,7 +166,7 @@ private slots:
         for (CPortData& port : m_pDevice->m_ports) {
             port.m_nState = PORT_SELECTED;
         }
-        QTest::mouseClick(Install(), Qt::LeftButton);
+        QTest::mouseClick(Install(), Qt::LeftButton, {}, QPoint(8, Install()->height() / 2));
         QVERIFY(!Install()->isChecked());
         QVERIFY(!m_h->Control(1124)->isEnabled());
         m_h->Next();
@@ -191,7 +191,7 @@ private slots:
         QVERIFY(m_h->m_requested.empty());
 
         // Without the redirector the ports go on.
-        QTest::mouseClick(Install(), Qt::LeftButton);
+        QTest::mouseClick(Install(), Qt::LeftButton, {}, QPoint(8, Install()->height() / 2));
         m_h->Next();
         QCOMPARE(Ports(), (QStringList{"3::0", "3::0", "1::0"}));
         QCOMPARE(m_h->m_requested, std::vector<unsigned int>{PAGE_PORT_SELECTION});

@@ -12,8 +12,6 @@ class CErrorReportDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setFont(DialogFont()); }
-
     void closes_data() {
         QTest::addColumn<int>("key");  // 0: a click on Close
         QTest::newRow("Close button") << 0;

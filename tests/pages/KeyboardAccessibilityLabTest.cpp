@@ -7,22 +7,11 @@
 // help, F5 refresh, Space and F2 on the port list, Enter and Escape, Alt+N
 // and Alt+B). In the lab: the discovery, wireless and save pages talk to
 // devices.
-#include "tests/pages/LabPageTestSupport.h"
+#include "tests/pages/PageWalk.h"
 
 #include "devices/DeviceLocator.h"
-#include "devices/DiscoveryManager.h"
-#include "pages/DeviceListCtrl.h"
-#include "pages/DiscoveryPage.h"
-#include "pages/ErrorReportDialog.h"
-#include "pages/IncomingPPPDialog.h"
-#include "pages/LoginDialog.h"
-#include "pages/OutgoingPPPDialog.h"
 #include "pages/PortListCtrl.h"
-#include "pages/SaveConfigPage.h"
-#include "pages/WirelessSettingsPage.h"
-#include "wizard/AboutBox.h"
 #include "wizard/IpAddressEdit.h"
-#include "wizard/PageFlow.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -43,25 +32,11 @@
 
 namespace {
 
-const char* const MAC_KX4 = "02:00:00:45:00:01";
-const char* const MAC_WIRELESS = "02:00:00:45:00:02";
-const char* const MAC_CELLULAR = "02:00:00:45:00:03";
-const char* const MAC_MODEM = "02:00:00:45:00:04";
+using zvtest::CPageWalk;
 
-const int IDC_DHCP = 114;
-const int IDC_STATIC = 1045;
-const int IDC_DEVICE_LIST = 112;
-const int IDC_REFRESH = 1039;
+const int IDC_REFRESH = CPageWalk::IDC_REFRESH;
+const int IDC_DEVICE_LIST = CPageWalk::IDC_DEVICE_LIST;
 const int IDC_PORT_LIST = 1099;
-
-CDiscoveryTiming ShortTiming() {
-    CDiscoveryTiming timing;
-    timing.lookupTimeoutMs = 1500;
-    timing.commandTimeoutMs = 1500;
-    timing.pollIntervalMs = 50;
-    timing.searchTimeMs = 1500;
-    return timing;
-}
 
 // The control a focus widget belongs to: the part of an address field
 // stands for the field.
@@ -172,17 +147,9 @@ class CKeyboardAccessibilityLabTest : public QObject {
 private:
     std::unique_ptr<zvtest::CPageLab> m_lab;
     std::unique_ptr<zvtest::CPageHarness> m_h;
+    CPageWalk m_walk{m_h};
 
-    // The device as the discovery page leaves it, from its own answer.
-    CDeviceData* Pick(const char* mac) {
-        auto device = zvlab::PickedDevice(mac, ShortTiming());
-        return device ? m_h->AddDevice(std::move(device)) : nullptr;
-    }
-    bool Activate(QWidget* window) {
-        window->show();
-        QApplication::setActiveWindow(window);
-        return QTest::qWaitForWindowActive(window);
-    }
+    static bool Activate(QWidget* window) { return CPageWalk::Activate(window); }
     static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget();
         QTest::keyClick(target ? target : QApplication::activeWindow(), Qt::Key(key), modifiers);
@@ -283,9 +250,8 @@ private:
         focus->setFocus(Qt::OtherFocusReason);
     }
 
-    using Open = std::function<CWizardPage*(CKeyboardAccessibilityLabTest&)>;
     struct PageCase {
-        Open open;
+        CPageWalk::Open open;
         QStringList order;
         QString clashes;
         // Where the focus is when the page shows: its first control unless
@@ -294,11 +260,6 @@ private:
     };
     std::map<QString, PageCase> m_pages;
 
-    CWizardPage* PushReal(unsigned int type, CDeviceData* device) {
-        CWizardPage* page = CreateWizardPage(type, device);
-        page->SetPageType(type);
-        return m_h->Push(page, device);
-    }
     static QStringList Row(const QStringList& page, bool skip = false, bool next = true) {
         QStringList order = page;
         order << QStringLiteral("Back");
@@ -312,156 +273,71 @@ private:
     }
 
     void AddPages() {
-        auto real = [](unsigned int type, const char* mac) {
-            return [type, mac](CKeyboardAccessibilityLabTest& t) {
-                return t.PushReal(type, t.Pick(mac));
-            };
+        auto page = [](const char* name, QStringList order, QString clashes = QString(),
+                       QString focus = QString()) {
+            return std::make_pair(QString::fromLatin1(name),
+                                  PageCase{CPageWalk::Pages().at(QString::fromLatin1(name)),
+                                           std::move(order), std::move(clashes), std::move(focus)});
         };
-        m_pages[QStringLiteral("welcome")] = {
-            [](CKeyboardAccessibilityLabTest& t) { return t.m_h->Active(); },
-            {QStringLiteral("Next"), QStringLiteral("Cancel"), QStringLiteral("Help"),
-             QStringLiteral("About")},
-            QString()};
-        m_pages[QStringLiteral("ip settings, static")] = {
-            [](CKeyboardAccessibilityLabTest& t) {
-                CWizardPage* page = t.PushReal(PAGE_IP_SETTINGS, t.Pick(MAC_KX4));
-                QTest::mouseClick(t.m_h->ControlAs<QRadioButton>(IDC_STATIC), Qt::LeftButton, {},
-                                  QPoint(8, 8));
-                return page;
-            },
-            Row({"staticRadio", "ipAddress", "subnetMask", "gateway", "dnsServer", "domain",
-                 "hostName"}),
-            QString(), QStringLiteral("ipAddress")};
-        m_pages[QStringLiteral("ip settings, DHCP")] = {
-            [](CKeyboardAccessibilityLabTest& t) {
-                CWizardPage* page = t.PushReal(PAGE_IP_SETTINGS, t.Pick(MAC_KX4));
-                QTest::mouseClick(t.m_h->ControlAs<QRadioButton>(IDC_DHCP), Qt::LeftButton, {},
-                                  QPoint(8, 8));
-                return page;
-            },
-            Row({"dhcpRadio"}), QString()};
-        m_pages[QStringLiteral("wireless")] = {
-            [](CKeyboardAccessibilityLabTest& t) {
-                auto* page = new CWirelessSettingsPage(ShortTiming());
-                page->SetPageType(PAGE_WIRELESS_SETTINGS);
-                t.m_h->Push(page, t.Pick(MAC_WIRELESS));
-                return QTest::qWaitFor([page] { return !page->IsReadingCountries(); }, 5000)
-                           ? page
-                           : nullptr;
-            },
-            Row({"namedNetworkRadio", "ssid", "authentication", "encryption", "networkKey",
-                 "country"},
-                true),
-            QStringLiteral("n"), QStringLiteral("ssid")};
-        m_pages[QStringLiteral("mobile")] = {real(PAGE_MOBILE_SETTINGS, MAC_CELLULAR),
-                                             Row({"provider", "plan"}), QString()};
-        m_pages[QStringLiteral("management server")] = {
-            real(PAGE_VELMARA_SETTINGS, MAC_KX4), Row({"useServer"}, true), QString()};
-        m_pages[QStringLiteral("management-server proxy")] = {
-            real(PAGE_VELMARA_PROXY_SETTINGS, MAC_KX4),
-            Row({"proxyAddress", "proxyPort", "proxyUser", "proxyPassword",
-                 "persistentConnection"},
-                true),
-            QString()};
-        m_pages[QStringLiteral("port selection")] = {
-            real(PAGE_PORT_SELECTION, MAC_KX4), Row({"portList", "selectAllButton"}, true, false),
-            QString()};
+        m_pages.insert(page("welcome", {QStringLiteral("Next"), QStringLiteral("Cancel"),
+                                        QStringLiteral("Help"), QStringLiteral("About")}));
+        m_pages.insert(page("ip settings, static",
+                            Row({"staticRadio", "ipAddress", "subnetMask", "gateway", "dnsServer",
+                                 "domain", "hostName"}),
+                            QString(), QStringLiteral("ipAddress")));
+        m_pages.insert(page("ip settings, DHCP", Row({"dhcpRadio"})));
+        m_pages.insert(page("wireless",
+                            Row({"namedNetworkRadio", "ssid", "authentication", "encryption",
+                                 "networkKey", "country"},
+                                true),
+                            QStringLiteral("n"), QStringLiteral("ssid")));
+        m_pages.insert(page("mobile", Row({"provider", "plan"})));
+        m_pages.insert(page("management server", Row({"useServer"}, true)));
+        m_pages.insert(page("management-server proxy",
+                            Row({"proxyAddress", "proxyPort", "proxyUser", "proxyPassword",
+                                 "persistentConnection"},
+                                true)));
+        m_pages.insert(
+            page("port selection", Row({"portList", "selectAllButton"}, true, false)));
         for (unsigned int type : {PAGE_SCENARIO_MAIN, PAGE_SCENARIO_MODEM, PAGE_SCENARIO_INCOMING,
                                   PAGE_SCENARIO_OUTGOING}) {
-            m_pages[QStringLiteral("scenarios %1").arg(type)] = {
-                [type](CKeyboardAccessibilityLabTest& t) {
-                    CDeviceData* device = t.Pick(type == PAGE_SCENARIO_MODEM ? MAC_MODEM : MAC_KX4);
-                    device->GetPort(0).m_nState = PORT_SELECTED;
-                    return t.PushReal(type, device);
-                },
-                Row({"scenarioList", "description"}), QString()};
+            const QByteArray name = QStringLiteral("scenarios %1").arg(type).toLatin1();
+            m_pages.insert(page(name.constData(), Row({"scenarioList", "description"})));
         }
-        m_pages[QStringLiteral("outgoing TCP")] = {
-            real(PAGE_OUTGOING_TCP, MAC_KX4),
-            Row({"descriptionEdit", "destinationEdit", "serviceCombo", "tcpPortEdit",
-                 "connectAlways"}),
-            QString()};
-        m_pages[QStringLiteral("outgoing UDP")] = {
-            real(PAGE_OUTGOING_UDP, MAC_KX4),
-            Row({"descriptionEdit", "destinationEdit", "udpPortEdit", "addButton",
-                 "destinationList"},
-                false, false),
-            QString()};
-        m_pages[QStringLiteral("serial settings")] = {
-            real(PAGE_PORT_SETTINGS, MAC_KX4),
-            Row({"baudRate", "dataBits", "parity", "stopBits", "flowControl"}), QString()};
-        m_pages[QStringLiteral("redirector")] = {real(PAGE_COMVIA_SETTINGS, MAC_KX4),
-                                                 Row({"installCheck"}), QString()};
-        m_pages[QStringLiteral("PPP incoming")] = {
-            real(PAGE_PPP_INCOMING, MAC_MODEM),
-            Row({"connectionList", "addButton", "poolCheck"}, false, false), QStringLiteral("ai")};
-        m_pages[QStringLiteral("PPP outgoing")] = {
-            real(PAGE_PPP_OUTGOING, MAC_MODEM),
-            Row({"connectionList", "addButton"}, false, false), QStringLiteral("a")};
-        m_pages[QStringLiteral("summary")] = {
-            real(PAGE_SUMMARY, MAC_KX4),
-            Row({"reportEdit", "saveReportLink", "saveProfileLink"}), QString()};
-        m_pages[QStringLiteral("summary, unclassified")] = {
-            real(PAGE_SUMMARY_UNCLASSIFIED, MAC_KX4),
-            Row({"reportEdit", "saveReportLink", "saveProfileLink"}), QString()};
-        m_pages[QStringLiteral("discovery")] = {
-            [](CKeyboardAccessibilityLabTest& t) {
-                auto* page = t.PushReal(PAGE_DISCOVERY, nullptr);
-                auto* list = t.m_h->ControlAs<CDeviceListCtrl>(IDC_DEVICE_LIST);
-                if (!QTest::qWaitFor([list] { return list->topLevelItemCount() > 2; }, 8000) ||
-                    !QTest::qWaitFor([&t] { return t.m_h->Control(IDC_REFRESH)->isEnabled(); },
-                                     8000)) {
-                    return static_cast<CWizardPage*>(nullptr);
-                }
-                list->setFocus();
-                return page;
-            },
-            Row({"deviceList", "refreshButton"}), QString()};
-        m_pages[QStringLiteral("save, finished")] = {
-            [](CKeyboardAccessibilityLabTest& t) {
-                CDeviceData* device = t.Pick(MAC_KX4);
-                device->GetPort(0).m_nState = PORT_CONFIGURED;
-                device->GetPort(0).m_nScenario = SCENARIO_TERMINAL;
-                auto* page = new CSaveConfigPage(zvlab::FastSaveTiming());
-                page->SetPageType(PAGE_SAVE);
-                t.m_h->Push(page, device);
-                return QTest::qWaitFor([page] { return !page->IsSavePending(); }, 90000)
-                           ? static_cast<CWizardPage*>(page)
-                           : nullptr;
-            },
-            {QStringLiteral("registerCheck"), QStringLiteral("webInterfaceCheck"),
-             QStringLiteral("commandLineCheck"), QStringLiteral("configureAnotherCheck"),
-             QStringLiteral("Finish"), QStringLiteral("Cancel"),
-             QStringLiteral("Help"), QStringLiteral("About")},
-            QString()};
+        m_pages.insert(page("outgoing TCP", Row({"descriptionEdit", "destinationEdit",
+                                                 "serviceCombo", "tcpPortEdit", "connectAlways"})));
+        m_pages.insert(page("outgoing UDP", Row({"descriptionEdit", "destinationEdit",
+                                                 "udpPortEdit", "addButton", "destinationList"},
+                                                false, false)));
+        m_pages.insert(page("serial settings",
+                            Row({"baudRate", "dataBits", "parity", "stopBits", "flowControl"})));
+        m_pages.insert(page("redirector", Row({"installCheck"})));
+        m_pages.insert(page("PPP incoming",
+                            Row({"connectionList", "addButton", "poolCheck"}, false, false),
+                            QStringLiteral("ai")));
+        m_pages.insert(page("PPP outgoing", Row({"connectionList", "addButton"}, false, false),
+                            QStringLiteral("a")));
+        m_pages.insert(page("summary", Row({"reportEdit", "saveReportLink", "saveProfileLink"})));
+        m_pages.insert(page("summary, unclassified", Row({"reportEdit", "saveReportLink", "saveProfileLink"})));
+        m_pages.insert(page("discovery", Row({"deviceList", "refreshButton"})));
+        m_pages.insert(page("save, finished",
+                            {QStringLiteral("registerCheck"), QStringLiteral("webInterfaceCheck"),
+                             QStringLiteral("commandLineCheck"),
+                             QStringLiteral("configureAnotherCheck"), QStringLiteral("Finish"),
+                             QStringLiteral("Cancel"), QStringLiteral("Help"),
+                             QStringLiteral("About")}));
+        QCOMPARE(m_pages.size(), CPageWalk::Pages().size());
     }
 
 private slots:
     void initTestCase() {
         m_lab = std::make_unique<zvtest::CPageLab>();
         QVERIFY2(m_lab->Ok(), m_lab->LastError().c_str());
-        const nlohmann::json wireless = {{"ssid", "lab-net"}, {"anyNetwork", 0},
-                                         {"authentication", 1}, {"encryption", 2},
-                                         {"country", 204}};
-        QVERIFY2(m_lab->Sim({zvlab::SimDevice(MAC_KX4, "Termora KX 4", "10.1.0.21", {{"ports", 4}}),
-                             zvlab::SimDevice(MAC_WIRELESS, "Termora KX 4 W", "10.1.0.22",
-                                              {{"ports", 4},
-                                               {"wireless", wireless},
-                                               {"countries", {13, 0, 204}}}),
-                             zvlab::SimDevice(MAC_CELLULAR, "Zuvo Linkra TRX GSM", "10.1.0.23",
-                                              {{"ports", 1}, {"firmware", "Version 47132871_A"}}),
-                             zvlab::SimDevice(MAC_MODEM, "Termora KX 3 + Modem", "10.1.0.24",
-                                              {{"ports", 3}})}) >= 0,
-                 m_lab->LastError().c_str());
+        QVERIFY2(m_lab->Sim(CPageWalk::Devices()) >= 0, m_lab->LastError().c_str());
         QDir().mkpath(QStringLiteral(ZV_SCREENSHOT_DIR));
         AddPages();
     }
-    void init() {
-        m_h = std::make_unique<zvtest::CPageHarness>();
-        m_h->m_app.m_pDiscoveryManager =
-            std::make_unique<CDiscoveryManager>(nullptr, ShortTiming());
-        QVERIFY(Activate(&m_h->m_sheet));
-    }
+    void init() { QVERIFY(m_walk.Begin()); }
     void cleanup() { m_h.reset(); }
 
     void everyPage_data() {
@@ -473,7 +349,7 @@ private slots:
     void everyPage() {
         QFETCH(QString, page);
         const PageCase& row = m_pages.at(page);
-        CWizardPage* shown = row.open(*this);
+        CWizardPage* shown = row.open(m_walk);
         QVERIFY(shown && m_h->Active() == shown);
         QApplication::processEvents();
         // The focus starts on the first control (or where the page put it).
@@ -489,7 +365,7 @@ private slots:
 
     // F5 in the device list starts the search again; Enter on Back goes back.
     void discoveryPageKeys() {
-        CWizardPage* page = m_pages.at(QStringLiteral("discovery")).open(*this);
+        CWizardPage* page = m_pages.at(QStringLiteral("discovery")).open(m_walk);
         auto* list = m_h->ControlAs<CDeviceListCtrl>(IDC_DEVICE_LIST);
         QVERIFY(list->hasFocus());
         QVERIFY(m_h->Control(IDC_REFRESH)->isEnabled());
@@ -507,7 +383,7 @@ private slots:
     // Space ticks, F2 edits the description, Enter keeps it and Escape
     // drops it; neither leaves the page. Alt+N goes on, Alt+B back.
     void portListKeys() {
-        CWizardPage* page = m_pages.at(QStringLiteral("port selection")).open(*this);
+        CWizardPage* page = m_pages.at(QStringLiteral("port selection")).open(m_walk);
         auto* list = m_h->ControlAs<CPortListCtrl>(IDC_PORT_LIST);
         QTRY_VERIFY(list->hasFocus());
         list->SelectRow(1);
@@ -563,7 +439,7 @@ private slots:
     // around a control rather than from the control itself.
     void derivedNames() {
         auto name = [](QWidget* w) { return w ? AccessibleName(w) : QStringLiteral("<none>"); };
-        m_pages.at(QStringLiteral("ip settings, static")).open(*this);
+        m_pages.at(QStringLiteral("ip settings, static")).open(m_walk);
         auto* mask = m_h->ControlAs<CIpAddressEdit>(1034);
         QVERIFY(mask);
         QCOMPARE(name(mask), QStringLiteral("Subnet Mask"));
@@ -624,21 +500,7 @@ private slots:
         QFETCH(QStringList, order);
         QFETCH(QString, clashes);
         CDeviceData* device = m_h->AddDevice(std::make_unique<CDeviceData>(1));
-        auto make = [&]() -> std::unique_ptr<QDialog> {
-            switch (dialog) {
-            case 155:
-                return std::make_unique<CLoginDialog>(QStringLiteral("10.1.0.21"),
-                                                      QStringLiteral("root"));
-            case 185:
-                return std::make_unique<CIncomingPPPDialog>(device);
-            case 188:
-                return std::make_unique<COutgoingPPPDialog>(device);
-            case 178:
-                return std::make_unique<CAboutBox>();
-            default:
-                return std::make_unique<CErrorReportDialog>("Saving...\r\nFAILED!\r\n");
-            }
-        };
+        auto make = [&] { return CPageWalk::MakeDialog(dialog, device); };
         for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
             std::unique_ptr<QDialog> box = make();
             int result = -1;

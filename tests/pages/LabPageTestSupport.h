@@ -43,7 +43,6 @@ private:
             return (ci && std::string(ci) == "true") ? 1 : zvlab::LAB_SKIPPED_EXIT_CODE; \
         }                                                              \
         QApplication app(argc, argv);                                  \
-        QApplication::setFont(DialogFont());                           \
         TestClass test;                                                \
         return QTest::qExec(&test, argc, argv);                        \
     }

@@ -234,8 +234,6 @@ private:
     }
 
 private slots:
-    // The program's own font, so that the pictures show what a user sees.
-    void initTestCase() { QApplication::setFont(DialogFont()); }
     void init() { m_h = std::make_unique<zvtest::CPageHarness>(); }
     void cleanup() {
         m_h.reset();

@@ -7,13 +7,16 @@ foreach(name AboutBox FilterEdit HyperLink ReportEdit DibStatic WizardSheet Wiza
     target_compile_definitions(wizard_${lower}_tests PRIVATE
         ZV_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
     add_test(NAME wizard.${name} COMMAND wizard_${lower}_tests)
-    set_tests_properties(wizard.${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    # The sheet keeps its size in the user's settings: a private place each.
+    set_tests_properties(wizard.${name} PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config/${name}")
 endforeach()
 
 # The same pictures on a screen of twice the pixel density.
 add_test(NAME wizard.Screenshot@2x COMMAND wizard_screenshot_tests welcomePage aboutBox helpWindow
                                            realPages everyDialogTemplate)
-set_tests_properties(wizard.Screenshot@2x PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
+set_tests_properties(wizard.Screenshot@2x PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config/Screenshot@2x")
 
 # And in a dark and a high-contrast palette, beside the light pictures.
 foreach(palette dark contrast)

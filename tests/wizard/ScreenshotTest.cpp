@@ -40,7 +40,6 @@ private:
 
 private slots:
     void initTestCase() {
-        QApplication::setFont(DialogFont());
         QVERIFY(zvtest::ApplyScreenshotPalette());
     }
 

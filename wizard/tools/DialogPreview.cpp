@@ -17,7 +17,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    QApplication::setFont(DialogFont());
     const int id = std::atoi(argv[1]);
     QWidget form;
     if (IsPageTemplate(id)) {
