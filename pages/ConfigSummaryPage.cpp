@@ -182,7 +182,8 @@ void CConfigSummaryPage::PlaceSaveLink() {
     if (!lead || !m_linkSave) {
         return;
     }
-    const int leadWidth = lead->fontMetrics().horizontalAdvance(lead->text());
+    // (its size hint, so that the template's fit-to-text finds nothing to grow)
+    const int leadWidth = lead->sizeHint().width();
     lead->resize(leadWidth, lead->height());
     m_linkSave->setGeometry(lead->x() + leadWidth, m_linkSave->y(),
                             m_linkSave->sizeHint().width(), m_linkSave->height());
