@@ -333,9 +333,12 @@ void CWizardSheet::ShowPage(CWizardPage* page) {
     // Skip is the page's to offer: a page that does not handle it must not
     // show the one an earlier page enabled.
     m_wndSkip->setEnabled(false);
-    // Into the page before it sets the buttons: a focused button that the
-    // page disables would pass the focus along the button row.
-    MoveFocusInto(page);
+    // A focused button that the page disables would pass the focus along
+    // the button row; it lets go of it before the page sets the buttons.
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && focus->parentWidget() == this && !m_pPageArea->isAncestorOf(focus)) {
+        focus->clearFocus();
+    }
     page->OnSetActive();
     // Controls the page made or relabelled since its template was set up get
     // their names; the page itself is known by its title.
