@@ -51,7 +51,39 @@ QAccessibleInterface* RoleFactory(const QString& className, QObject* object) {
                                static_cast<QAccessible::Role>(role.toInt()));
 }
 
+QAccessible::UpdateHandler g_heldHandler = nullptr;
+
+void HoldFocusEvents(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::Focus) {
+        return;
+    }
+    // Passed on as if no handler were in place.
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(g_heldHandler);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
 }  // namespace
+
+CAccessibleFocusHold::CAccessibleFocusHold() {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    m_previous = QAccessible::installUpdateHandler(HoldFocusEvents);
+    if (m_previous == HoldFocusEvents) {
+        // Held already by an outer hold; it lets go.
+        return;
+    }
+    g_heldHandler = m_previous;
+    m_held = true;
+}
+
+CAccessibleFocusHold::~CAccessibleFocusHold() {
+    if (m_held) {
+        QAccessible::installUpdateHandler(m_previous);
+        g_heldHandler = nullptr;
+    }
+}
 
 void SetAccessibleRole(QWidget* w, QAccessible::Role role) {
     static const bool installed = (QAccessible::installFactory(RoleFactory), true);

@@ -14,3 +14,18 @@ void SetAccessibleRole(QWidget* w, QAccessible::Role role);
 // Tells assistive technology that the focus is on w, which Qt does not
 // report itself (a part drawn inside another control).
 void NotifyAccessibleFocus(QWidget* w);
+
+// While one lives, Qt's focus events do not reach assistive technology
+// (everything else does): a focus that is only let go of on the way to
+// another control is not announced.
+class CAccessibleFocusHold {
+public:
+    CAccessibleFocusHold();
+    ~CAccessibleFocusHold();
+    CAccessibleFocusHold(const CAccessibleFocusHold&) = delete;
+    CAccessibleFocusHold& operator=(const CAccessibleFocusHold&) = delete;
+
+private:
+    QAccessible::UpdateHandler m_previous = nullptr;
+    bool m_held = false;
+};

@@ -2,6 +2,7 @@
 
 #include "util/StringTable.h"
 #include "wizard/AboutBox.h"
+#include "wizard/Accessibility.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/SetupWizardApp.h"
 #include "wizard/UiServices.h"
@@ -335,8 +336,11 @@ void CWizardSheet::ShowPage(CWizardPage* page) {
     m_wndSkip->setEnabled(false);
     // A focused button that the page disables would pass the focus along
     // the button row; it lets go of it before the page sets the buttons.
+    // Qt reports a focus on the button as it lets go; a screen reader would
+    // hear the button again on the way to the page.
     if (QWidget* focus = QApplication::focusWidget();
         focus && focus->parentWidget() == this && !m_pPageArea->isAncestorOf(focus)) {
+        CAccessibleFocusHold hold;
         focus->clearFocus();
     }
     page->OnSetActive();

@@ -13,7 +13,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do
     [ -s "$tmp/display" ] && break
@@ -32,4 +32,12 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export ZV_SINGLE_INSTANCE_NAME="zvcfgwiz-atspi-$$"
 export NO_AT_BRIDGE=0 GTK_A11Y=atspi
-exec dbus-run-session -- /usr/bin/python3 "$here/atspi_walk.py" "$build/wizard/zvcfgwiz"
+# Not exec'd: the display must go when the walk ends, or it keeps the
+# test's output open.
+# The walk keeps its own time (it fails with what it saw); this is the last
+# resort should it hang in a call, still well inside the test's limit.
+timeout -k 5 150 dbus-run-session -- /usr/bin/python3 "$here/atspi_walk.py" \
+    "$build/wizard/zvcfgwiz"
+status=$?
+[ "$status" = 124 ] && echo "atspi-run: the walk did not end within 150 s" >&2
+exit "$status"

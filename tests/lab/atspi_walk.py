@@ -17,6 +17,7 @@ Usage: atspi_walk.py ZVCFGWIZ
 """
 
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -29,7 +30,10 @@ MAC_KX8 = "02:00:00:11:22:33"  # Termora KX 8, 8 ports
 MAC_KX2 = "02:00:00:11:22:39"  # Termora KX 2, firmware to update
 UPDATE_FIRMWARE = "Please update the firmware of this device to the latest version."
 BUTTON_ROW = {"< Back", "Next >", "Finish", "Skip >>", "Cancel", "Help", "About..."}
-DEADLINE = time.monotonic() + 110
+# The walk's own limits, inside the test's: waits end by DEADLINE, and a
+# call that hangs past HARD_LIMIT ends the walk with what it saw.
+DEADLINE = time.monotonic() + 100
+HARD_LIMIT = 120
 
 KEY = {
     "Return": 0xFF0D, "Down": 0xFF54, "End": 0xFF57, "space": 0x20, "F2": 0xFFBF,
@@ -63,6 +67,19 @@ def pump(seconds):
     while time.monotonic() < end:
         if not context.iteration(False):
             time.sleep(0.01)
+
+
+def settle(quiet=0.5, longest=10):
+    """Pumps until no event came for quiet seconds (or longest ran out), so
+    that what a key does is told apart from what came before it."""
+    end = min(time.monotonic() + longest, DEADLINE)
+    seen, still = len(events), time.monotonic()
+    while time.monotonic() < end:
+        pump(0.05)
+        if len(events) != seen:
+            seen, still = len(events), time.monotonic()
+        elif time.monotonic() - still >= quiet:
+            return
 
 
 def wait_for(predicate, seconds, what):
@@ -225,6 +242,7 @@ def change_page(window, action, expect_title=None):
     """Does action (keys), then checks the page change as a screen reader hears it."""
     before = current_page(window)
     before_title = before[1] if before else None
+    settle()
     start = len(events)
     action()
 
@@ -434,7 +452,17 @@ def walk(window):
         summary_page(step[0])
 
 
+def out_of_time(signum, frame):
+    fail("the walk did not end within %d s" % HARD_LIMIT)
+    say("the last events seen:")
+    for e in events[-30:]:
+        say("  %s %s %r" % (e["type"], e["role"], e["name"]))
+    raise SystemExit(1)
+
+
 def main():
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.alarm(HARD_LIMIT)
     pyatspi.Registry.registerEventListener(
         on_event, "focus:", "object:state-changed:focused",
         "object:property-change:accessible-name", "object:text-caret-moved")
