@@ -66,9 +66,6 @@ void HoldFocusEvents(QAccessibleEvent* event) {
 }  // namespace
 
 CAccessibleFocusHold::CAccessibleFocusHold() {
-    if (!QAccessible::isActive()) {
-        return;
-    }
     m_previous = QAccessible::installUpdateHandler(HoldFocusEvents);
     if (m_previous == HoldFocusEvents) {
         // Held already by an outer hold; it lets go.
