@@ -155,8 +155,10 @@ double MedianOf(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// One burst size: RUNS rounds of baseline and search, alternating.
-bool Measure(zvlab::CLab& lab, int count, bool timeGoal) {
+// One burst size: RUNS rounds of baseline and search, alternating. Every
+// record of every round must be found, in at most goal times the bare
+// receiver's time.
+bool Measure(zvlab::CLab& lab, int count, double goal) {
     const auto starting = Clock::now();
     // The one address every reply leaves from; the devices report their own.
     const int sim = lab.StartSim("lan", Devices(count), {"--shared-address", "10.1.0.250/24"});
@@ -203,16 +205,12 @@ bool Measure(zvlab::CLab& lab, int count, bool timeGoal) {
     zvbench::Figure(tag + ": search, share found (worst run)", 100.0 * searchWorst / count, "%");
     bool ok = searchWorst == count;
     if (searchComplete > 0 && !bare.empty()) {
-        if (timeGoal) {
-            ok = zvbench::Report(tag + ": request to last record", MedianOf(search),
-                                 MedianOf(bare), 1.5) && ok;
-        } else {
-            std::printf("%-40s %10.3f ms against %10.3f ms baseline = %6.2fx (no goal)\n",
-                        (tag + ": request to last record").c_str(), MedianOf(search) * 1000,
-                        MedianOf(bare) * 1000, MedianOf(search) / MedianOf(bare));
-        }
+        ok = zvbench::Report(tag + ": request to last record", MedianOf(search), MedianOf(bare),
+                             goal) &&
+             ok;
     } else {
-        std::printf("%s: no complete search to time\n", tag.c_str());
+        std::printf("%s: no complete search to time MISSED\n", tag.c_str());
+        ok = false;
     }
     if (searchWorst != count) {
         std::printf("%s: search lost %d records (goal: none) MISSED\n", tag.c_str(),
@@ -231,8 +229,7 @@ int main() {
         return exitCode;
     }
     zvlab::CLab& lab = *opened;
-    const bool thousand = Measure(lab, 1000, true);
-    // The larger burst is a goal to report, with the time as a figure only.
-    Measure(lab, 5000, false);
-    return thousand ? 0 : 1;
+    const bool thousand = Measure(lab, 1000, 1.5);
+    const bool fiveThousand = Measure(lab, 5000, 1.3);
+    return thousand && fiveThousand ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Decoding one discovery reply of a typical device against the least any
-// decoder must do with it: walk the same fields and clear the record.
+// decoder must do with it: clear the record and copy the datagram into it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,9 +12,9 @@
 
 namespace {
 
-constexpr int REPLIES_PER_RUN = 20000;
-constexpr int RUNS = 15;
-constexpr double GOAL = 3.0;
+constexpr int REPLIES_PER_RUN = 10000;
+constexpr int RUNS = 41;
+constexpr double GOAL = 2.0;
 
 void PutField(std::vector<uint8_t>& out, uint8_t code, const void* value, size_t length) {
     out.push_back(code);
@@ -69,21 +70,25 @@ std::vector<uint8_t> TypicalReply() {
     return out;
 }
 
-// Touches every byte of every field, so that the walk cannot be skipped.
-uint32_t WalkFields(const uint8_t* data, size_t length) {
-    const size_t payloadLength = (size_t{data[6]} << 8) | data[7];
-    const uint8_t* payload = data + nvdx::HEADER_SIZE;
-    uint32_t sum = 0;
-    size_t pos = 0;
-    while (pos + 2 <= payloadLength && pos + 2 <= length - nvdx::HEADER_SIZE) {
-        const uint8_t fieldLength = payload[pos + 1];
-        sum += payload[pos];
-        for (size_t i = 0; i < fieldLength && pos + 2 + i < payloadLength; ++i) {
-            sum = sum * 31 + payload[pos + 2 + i];
+// The C library's memcpy itself: for a copy it can see is short, the
+// compiler would put in a string instruction, slower than the call.
+void* (*volatile const g_copy)(void*, const void*, size_t) = std::memcpy;
+
+// The baseline's copy: the datagram's bytes laid into the record's own
+// buffers, as far as they hold it, without looking at a single field.
+size_t CopyIntoRecord(const uint8_t* data, size_t length, nvdx::CNvdxRecord& record) {
+    char* const buffers[] = {record.info.hostName, record.info.domain, record.info.firmwareVersion,
+                             record.info.productName, record.message};
+    size_t copied = 0;
+    for (char* buffer : buffers) {
+        if (copied == length) {
+            break;
         }
-        pos += size_t{fieldLength} + 2;
+        const size_t take = std::min(length - copied, sizeof record.message);
+        g_copy(buffer, data + copied, take);
+        copied += take;
     }
-    return sum;
+    return copied;
 }
 
 volatile uint32_t g_sink;
@@ -114,13 +119,16 @@ int main() {
     auto baseline = [&] {
         for (int i = 0; i < REPLIES_PER_RUN; ++i) {
             nvdx::PrepareRecord(record, NVDX_MAGIC_ZUVO);
-            g_sink = g_sink + WalkFields(reply.data(), reply.size()) + record.info.size;
+            const size_t copied = CopyIntoRecord(reply.data(), reply.size(), record);
+            g_sink = g_sink + static_cast<uint32_t>(copied) +
+                     static_cast<uint8_t>(record.info.productName[copied % 8]);
         }
     };
     decode();  // warm caches and branch predictors for both
     baseline();
-    const double base = zvbench::Median(RUNS, baseline) / REPLIES_PER_RUN;
-    const double value = zvbench::Median(RUNS, decode) / REPLIES_PER_RUN;
+    const auto [decodeRun, baselineRun] = zvbench::MediansInTurn(RUNS, decode, baseline);
+    const double value = decodeRun / REPLIES_PER_RUN;
+    const double base = baselineRun / REPLIES_PER_RUN;
     zvbench::Figure("reply size (20 fields)", static_cast<double>(reply.size()), "bytes");
     const bool ok = zvbench::Report("DecodeReply per reply", value, base, GOAL, "us", 1e6);
     return ok ? 0 : 1;

@@ -1,41 +1,77 @@
-// Time from process start to the welcome page on screen (offscreen), against
-// a minimal Qt program that shows one dialog, and what the welcome page
-// costs in resident memory. Each variant runs as a fresh child process of
-// this program, several times; the medians count.
+// The wizard's start as a user meets it: the real zvcfgwiz, from process
+// start to its first window painted, against a separate one-dialog Qt
+// program (zvbench_one_dialog) timed the same way, and the resident memory
+// of each at that moment. Both say when their window is up through
+// ZV_STARTUP_MARK=1. They run in this program's private network, offscreen,
+// with a HOME of their own and a fresh runtime and temp folder per run, so
+// the wizard's single-instance check and its listener meet no real copy and
+// nothing the previous run left.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QDialog>
-#include <QIcon>
-#include <QLabel>
-#include <QTest>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/BenchLab.h"
 #include "bench/BenchSupport.h"
-#include "wizard/DialogTemplate.h"
-#include "wizard/WizardSheet.h"
+#include "wizard/StartupMark.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int RUNS = 7;
-constexpr double GOAL = 2.0;
-constexpr const char* WELCOME = "--welcome";
-constexpr const char* DIALOG = "--dialog";
+namespace fs = std::filesystem;
 
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
+constexpr int RUNS = 21;
+constexpr double TIME_GOAL = 1.5;
+constexpr double MEMORY_GOAL = 1.3;
+constexpr int MARK_TIMEOUT_MS = 30000;
+
+// What would point a child at the user's own files, display or copy.
+constexpr const char* REPLACED[] = {
+    "HOME",
+    "XDG_RUNTIME_DIR",
+    "TMPDIR",
+    "XDG_CONFIG_HOME",
+    "XDG_CACHE_HOME",
+    "XDG_DATA_HOME",
+    "XDG_STATE_HOME",
+    "ZUVO_SETTINGS",
+    "QT_QPA_PLATFORM",
+    "ZV_STARTUP_MARK",
+    "ZV_SINGLE_INSTANCE_NAME",
+    "DISPLAY",
+    "WAYLAND_DISPLAY",
+};
+
+bool Replaced(const char* entry) {
+    for (const char* name : REPLACED) {
+        const size_t n = std::strlen(name);
+        if (std::strncmp(entry, name, n) == 0 && entry[n] == '=') {
+            return true;
+        }
+    }
+    return false;
+}
+
+fs::path PrivateDir(const fs::path& path) {
+    fs::create_directories(path);
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
+    return path;
+}
+
+long ResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("VmRSS:", 0) == 0) {
@@ -45,111 +81,86 @@ long ResidentKb() {
     return -1;
 }
 
-// Tells the parent "shown" with the resident size; the parent's clock stops
-// when the line arrives, so tearing down does not count.
-int Shown(QWidget& window) {
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "bench_start: the window was never exposed\n");
-        return 1;
-    }
-    QApplication::processEvents();
-    std::printf("%ld\n", ResidentKb());
-    std::fflush(stdout);
-    return 0;
-}
-
-// What the wizard does up to its welcome page, without the single-instance
-// lock and the command line, which cost nothing worth measuring here.
-int RunWelcome(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setFont(DialogFont());
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon1.svg")));
-    CWizardSheet sheet(10, nullptr, 0, QStringLiteral("bitmap106"));
-    sheet.Start();
-    sheet.show();
-    return Shown(sheet);
-}
-
-int RunDialog(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QDialog dialog;
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Hello")));
-    dialog.show();
-    return Shown(dialog);
-}
-
 struct CRun {
     double seconds = 0;
     long residentKb = -1;
 };
 
-// One child in the given mode: seconds from spawn to its "shown" line.
-bool RunChild(const std::string& self, const char* mode, int serial, CRun& run) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        return false;
-    }
+// One start of program: seconds from spawn to its start-up mark, and its
+// resident size then. The child is ended once measured.
+bool RunOnce(const std::string& program, const fs::path& home, const fs::path& runDir, CRun& run) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
-            std::strncmp(*e, "ZV_SINGLE_INSTANCE_NAME=", 24) != 0) {
+        if (!Replaced(*e)) {
             env.emplace_back(*e);
         }
     }
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_RUNTIME_DIR=" + PrivateDir(runDir / "runtime").string());
+    env.push_back("TMPDIR=" + PrivateDir(runDir / "tmp").string());
     env.emplace_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back("ZV_SINGLE_INSTANCE_NAME=zvbench-start-" + std::to_string(getpid()) + "-" +
-                  std::to_string(serial));
+    env.emplace_back("ZV_STARTUP_MARK=1");
     std::vector<char*> envp;
     for (std::string& e : env) {
         envp.push_back(e.data());
     }
     envp.push_back(nullptr);
-    std::string modeArg = mode;
-    std::string program = self;
-    char* argv[] = {program.data(), modeArg.data(), nullptr};
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    // Qt's chatter on stderr only matters when the child fails.
-    std::FILE* errors = std::tmpfile();
-    if (errors != nullptr) {
-        posix_spawn_file_actions_adddup2(&actions, fileno(errors), STDERR_FILENO);
-    }
-    pid_t pid = 0;
-    const auto start = zvbench::Clock::now();
-    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        if (errors != nullptr) {
-            std::fclose(errors);
-        }
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        std::perror("bench_start: pipe");
         return false;
     }
-    std::string line;
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') {
-        line += c;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    std::string argv0 = program;
+    char* argv[] = {argv0.data(), nullptr};
+    pid_t pid = 0;
+    const auto start = zvbench::Clock::now();
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(err[1]);
+    if (spawned != 0) {
+        std::fprintf(stderr, "bench_start: cannot start %s: %s\n", program.c_str(),
+                     std::strerror(spawned));
+        close(err[0]);
+        return false;
     }
-    run.seconds = zvbench::Seconds(zvbench::Clock::now() - start);
-    close(out[0]);
+
+    // Qt may say other things on stderr first; the mark is a line of its own.
+    std::string said;
+    bool marked = false;
+    for (;;) {
+        pollfd p{err[0], POLLIN, 0};
+        const auto left = MARK_TIMEOUT_MS - zvbench::Seconds(zvbench::Clock::now() - start) * 1000;
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = read(err[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break;  // the child ended, or closed stderr, without the mark
+        }
+        said.append(buffer, static_cast<size_t>(got));
+        if (said.find(std::string(CStartupMark::TEXT) + "\n") != std::string::npos) {
+            run.seconds = zvbench::Seconds(zvbench::Clock::now() - start);
+            marked = true;
+            break;
+        }
+    }
+    run.residentKb = marked ? ResidentKb(pid) : -1;
+    kill(pid, marked ? SIGTERM : SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    run.residentKb = line.empty() ? -1 : std::atol(line.c_str());
-    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.residentKb > 0;
-    if (errors != nullptr) {
-        if (!ok) {
-            std::rewind(errors);
-            char buffer[512];
-            size_t got = 0;
-            while ((got = std::fread(buffer, 1, sizeof buffer, errors)) > 0) {
-                std::fwrite(buffer, 1, got, stderr);
-            }
-        }
-        std::fclose(errors);
+    close(err[0]);
+    // Still running when measured: ended by the signal sent here, not before.
+    const bool ok =
+        marked && run.residentKb > 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    if (!ok) {
+        std::fprintf(stderr, "bench_start: %s showed no window (status %d); it said:\n%s\n",
+                     program.c_str(), status, said.c_str());
     }
     return ok;
 }
@@ -161,47 +172,41 @@ double MedianOf(std::vector<double> values) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], WELCOME) == 0) {
-        return RunWelcome(argc, argv);
+int main() {
+    int exitCode = 0;
+    const std::unique_ptr<zvlab::CLab> lab = OpenBenchLab("bench_start", exitCode);
+    if (!lab) {
+        return exitCode;
     }
-    if (argc > 1 && std::strcmp(argv[1], DIALOG) == 0) {
-        return RunDialog(argc, argv);
-    }
-
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        std::perror("bench_start: /proc/self/exe");
-        return 1;
-    }
-    self[n] = '\0';
-
-    // One of each first, so that both find the libraries in the page cache.
-    CRun run;
+    const fs::path root = fs::path(lab->Dir()) / "start";
+    const fs::path home = PrivateDir(root / "home");
     int serial = 0;
-    if (!RunChild(self, WELCOME, serial++, run) || !RunChild(self, DIALOG, serial++, run)) {
-        std::fprintf(stderr, "bench_start: a child did not show its window\n");
+    auto once = [&](const char* program, CRun& run) {
+        return RunOnce(program, home, root / ("run-" + std::to_string(serial++)), run);
+    };
+
+    // One of each first: both then find the libraries in the page cache, and
+    // the HOME its font and settings caches as a user's would be.
+    CRun run;
+    if (!once(ZV_WIZARD_PROGRAM, run) || !once(ZV_ONE_DIALOG_PROGRAM, run)) {
         return 1;
     }
-    std::vector<double> welcomeTimes, dialogTimes, welcomeRss, dialogRss;
+    std::vector<double> wizardTimes, dialogTimes, wizardKb, dialogKb;
     for (int i = 0; i < RUNS; ++i) {
-        if (!RunChild(self, WELCOME, serial++, run)) {
-            std::fprintf(stderr, "bench_start: the welcome page did not show\n");
+        if (!once(ZV_WIZARD_PROGRAM, run)) {
             return 1;
         }
-        welcomeTimes.push_back(run.seconds);
-        welcomeRss.push_back(static_cast<double>(run.residentKb));
-        if (!RunChild(self, DIALOG, serial++, run)) {
-            std::fprintf(stderr, "bench_start: the dialog did not show\n");
+        wizardTimes.push_back(run.seconds);
+        wizardKb.push_back(static_cast<double>(run.residentKb));
+        if (!once(ZV_ONE_DIALOG_PROGRAM, run)) {
             return 1;
         }
         dialogTimes.push_back(run.seconds);
-        dialogRss.push_back(static_cast<double>(run.residentKb));
+        dialogKb.push_back(static_cast<double>(run.residentKb));
     }
-    const bool ok = zvbench::Report("start to welcome page", MedianOf(welcomeTimes),
-                                    MedianOf(dialogTimes), GOAL);
-    zvbench::Figure("resident memory on the welcome page", MedianOf(welcomeRss) / 1024, "MiB");
-    zvbench::Figure("resident memory, one plain dialog", MedianOf(dialogRss) / 1024, "MiB");
-    return ok ? 0 : 1;
+    const bool fast = zvbench::Report("start to first window", MedianOf(wizardTimes),
+                                      MedianOf(dialogTimes), TIME_GOAL);
+    const bool small = zvbench::Report("resident memory at first window", MedianOf(wizardKb),
+                                       MedianOf(dialogKb), MEMORY_GOAL, "MiB", 1.0 / 1024);
+    return fast && small ? 0 : 1;
 }

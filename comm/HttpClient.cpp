@@ -1,6 +1,6 @@
 #include "comm/HttpClient.h"
 
-#include <curl/curl.h>
+#include "comm/CurlLibrary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -101,12 +101,12 @@ uint32_t CurlError(CURLcode code) {
 }
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { Curl()->url_cleanup(url); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl()->slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
@@ -129,12 +129,12 @@ std::string Origin(CURLU* url) {
          {std::pair{CURLUPART_SCHEME, 0u}, std::pair{CURLUPART_HOST, 0u},
           std::pair{CURLUPART_PORT, unsigned{CURLU_DEFAULT_PORT}}}) {
         char* text = nullptr;
-        if (curl_url_get(url, part, &text, flags) != CURLUE_OK) {
+        if (Curl()->url_get(url, part, &text, flags) != CURLUE_OK) {
             return {};
         }
         origin += text;
         origin += '\0';
-        curl_free(text);
+        Curl()->free(text);
     }
     return origin;
 }
@@ -165,7 +165,8 @@ CHttpTiming g_defaultTiming;
 bool CHttpClient::GlobalInit() {
     // A function-local static: the first caller does the work, later callers
     // (on any thread) wait for it and share its outcome.
-    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    static const CURLcode result =
+        Curl() != nullptr ? Curl()->global_init(CURL_GLOBAL_DEFAULT) : CURLE_FAILED_INIT;
     return result == CURLE_OK;
 }
 
@@ -186,7 +187,7 @@ CHttpClient::CHttpClient() : m_errorDetail(new char[CURL_ERROR_SIZE]), m_timing(
 CHttpClient::~CHttpClient() {
     FreeReply();
     if (m_hInternet != nullptr) {
-        curl_easy_cleanup(static_cast<CURL*>(m_hInternet));
+        Curl()->easy_cleanup(static_cast<CURL*>(m_hInternet));
     }
 }
 
@@ -208,7 +209,7 @@ bool CHttpClient::OpenInternet() {
         return true;
     }
     if (GlobalInit()) {
-        m_hInternet = curl_easy_init();
+        m_hInternet = Curl()->easy_init();
     }
     if (m_hInternet == nullptr) {
         m_nLastError = CurlError(CURLE_FAILED_INIT);
@@ -222,7 +223,7 @@ bool CHttpClient::OpenInternet() {
 // state kept for the last one may be offered to this one.
 void CHttpClient::StartSession(const std::string& key) {
     if (key.empty() || key != m_session) {
-        curl_easy_reset(static_cast<CURL*>(m_hInternet));
+        Curl()->easy_reset(static_cast<CURL*>(m_hInternet));
         m_session = key;
     }
 }
@@ -232,22 +233,22 @@ void CHttpClient::StartSession(const std::string& key) {
 // libcurl keeps beside them stays for the next request of the session.
 void CHttpClient::ForgetRequest() {
     CURL* curl = static_cast<CURL*>(m_hInternet);
-    curl_easy_setopt(curl, CURLOPT_CURLU, static_cast<CURLU*>(nullptr));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    Curl()->easy_setopt(curl, CURLOPT_CURLU, static_cast<CURLU*>(nullptr));
+    Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    Curl()->easy_setopt(curl, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+    Curl()->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    Curl()->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     for (CURLoption option :
          {CURLOPT_USERNAME, CURLOPT_PASSWORD, CURLOPT_PROXYUSERNAME, CURLOPT_PROXYPASSWORD}) {
-        curl_easy_setopt(curl, option, static_cast<const char*>(nullptr));
+        Curl()->easy_setopt(curl, option, static_cast<const char*>(nullptr));
     }
 }
 
 // One buffer for the reply now arriving, sized from its Content-Length.
 bool CHttpClient::AllocateReply() {
     curl_off_t length = -1;
-    if (curl_easy_getinfo(static_cast<CURL*>(m_hInternet), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
-                          &length) != CURLE_OK) {
+    if (Curl()->easy_getinfo(static_cast<CURL*>(m_hInternet), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                             &length) != CURLE_OK) {
         length = -1;
     }
     const uint32_t limit =
@@ -332,7 +333,7 @@ int CHttpClient::ConfigureRequest(void* parsedUrl, int verb, const void* body, s
     CURLcode result = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (result == CURLE_OK) {
-            result = curl_easy_setopt(curl, option, value);
+            result = Curl()->easy_setopt(curl, option, value);
         }
     };
     m_errorDetail[0] = '\0';
@@ -400,21 +401,27 @@ bool CHttpClient::Request(const std::string& url, int verb, const void* body, si
     m_lastMove = std::chrono::steady_clock::now();
     m_bStalled = false;
 
-    UrlHandle parsed(curl_url());
+    std::string why;
+    if (Curl(&why) == nullptr) {
+        m_nLastError = CurlError(CURLE_FAILED_INIT);
+        std::snprintf(m_errorDetail.get(), CURL_ERROR_SIZE, "%s", why.c_str());
+        return false;
+    }
+    UrlHandle parsed(Curl()->url());
     if (!parsed) {
         m_nLastError = CurlError(CURLE_OUT_OF_MEMORY);
         return false;
     }
-    const CURLUcode split = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
+    const CURLUcode split = Curl()->url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
     if (split != CURLUE_OK) {
         m_nUrlError = split;
         m_nLastError = HTTP_ERROR_INVALID_URL;
         return false;
     }
     // Credentials go only where the caller's user name sends them.
-    curl_url_set(parsed.get(), CURLUPART_USER, nullptr, 0);
-    curl_url_set(parsed.get(), CURLUPART_PASSWORD, nullptr, 0);
-    curl_url_set(parsed.get(), CURLUPART_OPTIONS, nullptr, 0);
+    Curl()->url_set(parsed.get(), CURLUPART_USER, nullptr, 0);
+    Curl()->url_set(parsed.get(), CURLUPART_PASSWORD, nullptr, 0);
+    Curl()->url_set(parsed.get(), CURLUPART_OPTIONS, nullptr, 0);
 
     if (!OpenInternet()) {
         return false;
@@ -424,7 +431,7 @@ bool CHttpClient::Request(const std::string& url, int verb, const void* body, si
     // The body goes as it is, without a form content type of libcurl's own.
     HeaderList headers;
     if (verb == VERB_POST) {
-        headers.reset(curl_slist_append(nullptr, "Content-Type:"));
+        headers.reset(Curl()->slist_append(nullptr, "Content-Type:"));
         if (!headers) {
             m_nLastError = CurlError(CURLE_OUT_OF_MEMORY);
             return false;
@@ -440,7 +447,7 @@ bool CHttpClient::Request(const std::string& url, int verb, const void* body, si
     CURLcode result = static_cast<CURLcode>(
         ConfigureRequest(parsed.get(), verb, body, bodyLength, userName, password, headers.get()));
     if (result == CURLE_OK) {
-        result = curl_easy_perform(curl);
+        result = Curl()->easy_perform(curl);
         // Cut at our limit: the reply is what we wanted. Closed before its
         // announced length: the device did answer, so its status and what
         // came of the body stand.
@@ -472,7 +479,7 @@ bool CHttpClient::Request(const std::string& url, int verb, const void* body, si
                 m_pReply[m_nReplyCount] = '\0';
                 m_nReplySize = m_nReplyCount + 1;
                 long status = 0;
-                if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+                if (Curl()->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
                     status > 0) {
                     m_nStatusCode = static_cast<uint32_t>(status);
                 }
@@ -504,16 +511,23 @@ std::string CHttpClient::StatusText(uint32_t statusCode) {
 std::string CHttpClient::GetNetworkErrorText(uint32_t code) const {
     const bool last = code == m_nLastError;
     std::string text;
+    if (Curl() == nullptr) {
+        // Without libcurl there is one error: that it could not be loaded.
+        if (last && code == CurlError(CURLE_FAILED_INIT)) {
+            text = "Failed initialization (" + std::string(m_errorDetail.get()) + ")";
+        }
+        return text;
+    }
     if (code == HTTP_ERROR_INVALID_URL) {
         if (last && m_nUrlError != CURLUE_OK) {
-            text = curl_url_strerror(static_cast<CURLUcode>(m_nUrlError));
+            text = Curl()->url_strerror(static_cast<CURLUcode>(m_nUrlError));
         }
         return text;
     }
     if (code <= HTTP_ERROR_CURL_BASE || code >= HTTP_ERROR_CURL_BASE + CURL_LAST) {
         return text;
     }
-    text = curl_easy_strerror(static_cast<CURLcode>(code - HTTP_ERROR_CURL_BASE));
+    text = Curl()->easy_strerror(static_cast<CURLcode>(code - HTTP_ERROR_CURL_BASE));
     // What libcurl says for a number it does not use.
     if (text == "Unknown error") {
         return {};
@@ -533,22 +547,25 @@ std::string CHttpClient::GetNetworkErrorText(uint32_t code) const {
 bool CHttpClient::BuildUrl(int scheme, const std::string& host, int port, const std::string& path,
                            std::string& url) {
     url.clear();
-    UrlHandle parts(curl_url());
+    if (Curl() == nullptr) {
+        return false;
+    }
+    UrlHandle parts(Curl()->url());
     if (!parts) {
         return false;
     }
     CURLU* u = parts.get();
-    bool ok = curl_url_set(u, CURLUPART_SCHEME, scheme == SCHEME_HTTPS ? "https" : "http", 0) ==
+    bool ok = Curl()->url_set(u, CURLUPART_SCHEME, scheme == SCHEME_HTTPS ? "https" : "http", 0) ==
                   CURLUE_OK &&
-              curl_url_set(u, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
+              Curl()->url_set(u, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
               (port == 0 ||
-               curl_url_set(u, CURLUPART_PORT, std::to_string(port).c_str(), 0) == CURLUE_OK) &&
-              curl_url_set(u, CURLUPART_PATH, path.c_str(), CURLU_URLENCODE) == CURLUE_OK;
+               Curl()->url_set(u, CURLUPART_PORT, std::to_string(port).c_str(), 0) == CURLUE_OK) &&
+              Curl()->url_set(u, CURLUPART_PATH, path.c_str(), CURLU_URLENCODE) == CURLUE_OK;
     char* text = nullptr;
-    ok = ok && curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK;
+    ok = ok && Curl()->url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK;
     if (ok) {
         url = text;
     }
-    curl_free(text);
+    Curl()->free(text);
     return ok;
 }

@@ -120,16 +120,6 @@ const char* OnOff(bool value) {
     return value ? "on" : "off";
 }
 
-struct SMobileProvider {
-    const char* keyword;
-    int id;
-};
-
-// Cingular Blue, Cingular Orange, Sprint PCS, Verizon, Custom.
-constexpr SMobileProvider kMobileProviders[] = {
-    {"cingular_blue", 1}, {"cingular_orange", 2}, {"sprint_pcs", 4}, {"verizon", 8}, {"custom", 16},
-};
-
 const char* ProfileType(int scenario) {
     switch (scenario) {
         case SCENARIO_COMVIA:
@@ -279,12 +269,8 @@ const char* MobileProviderKeyword(int providerId) {
     if (providerId == MOBILE_PROVIDER_NONE) {
         return nullptr;
     }
-    for (const SMobileProvider& provider : kMobileProviders) {
-        if (provider.id == providerId) {
-            return provider.keyword;
-        }
-    }
-    return kMobileProviders[0].keyword;
+    const CMobileProvider* provider = FindMobileProvider(providerId);
+    return provider ? provider->keyword : MobileProviders().front().keyword;
 }
 
 void CRciDocumentBuilder::Build(CDeviceData& device, std::vector<std::string>& lines) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/DataVisitor.h"
+#include "config/MobileProviders.h"
 
 class CDeviceData;
 
@@ -21,8 +22,6 @@ std::string XmlEscapeText(const std::string& text);
 // otherwise turn into blanks.
 std::string XmlEscapeAttribute(const std::string& value);
 
-// Stored when the device's carrier kind offers no provider to choose.
-constexpr int MOBILE_PROVIDER_NONE = -1;
 
 // The RCI keyword of a mobile provider id; the first provider when none has
 // it, and nullptr for MOBILE_PROVIDER_NONE: no provider the user never chose.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 namespace nvdx {
 
@@ -28,7 +28,7 @@ constexpr HardwareRow HARDWARE_TABLE[] = {
 };
 
 // Firmware part numbers with the last revision that carries the mark.
-constexpr const char* REVISION_MARKS[] = {
+constexpr std::string_view REVISION_MARKS[] = {
     "47132051_G", "47132193_H", "47132265_E", "47132409_A", "47132436_C",
     "47132458_C", "47132521_A", "47132614_E", "47132659_E",
 };
@@ -124,7 +124,16 @@ bool ReadInt(const uint8_t* value, uint8_t length, uint32_t& out) {
 
 void CopyText(char (&slot)[256], const uint8_t* value, uint8_t length) {
     // A length byte cannot exceed 255, so the text always fits with its zero.
-    std::memcpy(slot, value, length);
+    // Copied in 16-byte blocks: for a length known to stay under 256 the
+    // compiler picks a string instruction whose start-up costs more than a
+    // short text takes, and every reply of a search brings several texts.
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        std::memcpy(slot + i, value + i, 16);
+    }
+    for (; i < length; ++i) {
+        slot[i] = static_cast<char>(value[i]);
+    }
     slot[length] = '\0';
 }
 
@@ -243,19 +252,42 @@ bool DecodeField(uint8_t code, const uint8_t* value, uint8_t length, CNvdxRecord
     }
 }
 
-// Where the part number starts in a firmware text, or npos.
-size_t PartNumberStart(const std::string& text) {
-    static constexpr std::string_view RELEASE = "Version release_";
-    if (text.find("Version release_47") != std::string::npos) {
-        return text.find(RELEASE) + RELEASE.size();
+// Where the part number starts in a firmware text, or npos: after the first
+// "Version release_" when the text holds "Version release_47" anywhere,
+// else after the first "Version " or, failing that, the first "Version".
+size_t PartNumberStart(std::string_view text) {
+    constexpr std::string_view VERSION = "Version";
+    constexpr std::string_view RELEASE = " release_";
+    constexpr size_t NONE = std::string_view::npos;
+    size_t first = NONE;
+    size_t spaced = NONE;
+    size_t release = NONE;
+    bool release47 = false;
+    // One walk over every "Version" in the text, rather than a search for
+    // each form; most texts begin with one, found then without a search.
+    const size_t start = text.starts_with(VERSION) ? 0 : text.find('V');
+    for (size_t at = start; at != NONE; at = text.find('V', at + 1)) {
+        const std::string_view rest = text.substr(at);
+        if (!rest.starts_with(VERSION)) {
+            continue;
+        }
+        const std::string_view after = rest.substr(VERSION.size());
+        first = std::min(first, at);
+        if (after.starts_with(' ')) {
+            spaced = std::min(spaced, at);
+        }
+        if (after.starts_with(RELEASE)) {
+            release = std::min(release, at);
+            release47 = release47 || after.substr(RELEASE.size()).starts_with("47");
+        }
     }
-    if (size_t at = text.find("Version "); at != std::string::npos) {
-        return at + 8;
+    if (release47) {
+        return release + VERSION.size() + RELEASE.size();
     }
-    if (size_t at = text.find("Version"); at != std::string::npos) {
-        return at + 7;
+    if (spaced != NONE) {
+        return spaced + VERSION.size() + 1;
     }
-    return std::string::npos;
+    return first != NONE ? first + VERSION.size() : NONE;
 }
 
 void CompleteRecord(NVDX_DEVICE_INFO& info) {
@@ -278,16 +310,22 @@ void CompleteRecord(NVDX_DEVICE_INFO& info) {
         }
     }
     if (!(info.flags & NVDX_HAS_REVISION_MARK) && (info.flags & NVDX_HAS_FIRMWARE_VERSION)) {
-        const std::string text = info.firmwareVersion;
+        // Looked at in place: every reply of a search comes through here.
+        const std::string_view text(info.firmwareVersion,
+                                    strnlen(info.firmwareVersion, sizeof info.firmwareVersion));
         const size_t start = PartNumberStart(text);
-        if (start == std::string::npos) {
+        if (start == std::string_view::npos) {
             return;
         }
-        const std::string found = text.substr(start);
-        for (const char* mark : REVISION_MARKS) {
+        const std::string_view found = text.substr(start);
+        if (found.size() < 8) {
+            return;  // no part number to compare
+        }
+        for (const std::string_view mark : REVISION_MARKS) {
             // Same part number, and the device's revision is the listed one
             // or an earlier one.
-            if (found.compare(0, 8, mark, 8) == 0 && std::strncmp(mark, found.c_str(), 10) >= 0) {
+            if (std::memcmp(found.data(), mark.data(), 8) == 0 &&
+                mark.substr(0, 10).compare(found.substr(0, 10)) >= 0) {
                 info.revisionMark = 1;
                 info.flags |= NVDX_HAS_REVISION_MARK;
                 break;
@@ -376,24 +414,24 @@ bool DecodeReply(uint32_t magic, uint16_t expectedType, const uint8_t* data, siz
     record.info.wireless.flags = 0;
     record.replyFlags = 0;
 
-    const uint8_t* payload = data + HEADER_SIZE;
+    const uint8_t* field = data + HEADER_SIZE;
+    const uint8_t* const end = field + payloadLength;
     bool valid = true;
-    size_t pos = 0;
-    while (pos < payloadLength) {
-        if (payloadLength - pos < 2) {
+    while (field != end) {
+        const size_t left = static_cast<size_t>(end - field);
+        if (left < 2) {
             valid = false;  // a field header cut by the payload end
             break;
         }
-        const uint8_t code = payload[pos];
-        const uint8_t fieldLength = payload[pos + 1];
-        if (fieldLength > payloadLength - pos - 2) {
+        const uint8_t fieldLength = field[1];
+        if (fieldLength > left - 2) {
             valid = false;  // the value runs past the payload
             break;
         }
-        if (!DecodeField(code, payload + pos + 2, fieldLength, record)) {
+        if (!DecodeField(field[0], field + 2, fieldLength, record)) {
             valid = false;  // keep walking, as devices expect, but reject at the end
         }
-        pos += size_t{fieldLength} + 2;
+        field += size_t{fieldLength} + 2;
     }
     if (magic == NVDX_MAGIC_ZUVO) {
         CompleteRecord(record.info);

@@ -1,10 +1,13 @@
 #include "wizard/DibStatic.h"
 
+#include <QApplication>
 #include <QGuiApplication>
-#include <QImageReader>
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QApplication>
+#include <QSvgRenderer>
+
+#include <mutex>
 
 namespace {
 
@@ -33,6 +36,26 @@ void Resolve(const QImage& image, QRect& destination, QRect& source) {
     }
 }
 
+// The pictures are SVG: drawn by the SVG renderer itself, as the image
+// reader would only after looking over every image format plugin there is.
+QImage DrawPicture(const QString& path, qreal pixelRatio) {
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid()) {
+        return {};
+    }
+    const QSize size = renderer.defaultSize();
+    QImage image(pixelRatio != 1.0 ? size * pixelRatio : size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return {};
+    }
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    image.setDevicePixelRatio(pixelRatio);
+    return image;
+}
+
 }  // namespace
 
 bool CDib::Load(const QString& path) {
@@ -52,17 +75,24 @@ bool CDib::LoadPicture(const QString& name, qreal pixelRatio) {
     if (pixelRatio <= 0) {
         pixelRatio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     }
-    QImageReader reader(PicturePath(name));
-    const QSize size = reader.size();
-    if (size.isValid() && pixelRatio != 1.0) {
-        reader.setScaledSize(size * pixelRatio);
+    // Every page frame shows the same few pictures: each is drawn once per
+    // pixel ratio, and later pages share its pixels.
+    static std::mutex lock;
+    static QHash<QPair<QString, qreal>, QImage> drawn;
+    QImage image;
+    {
+        std::lock_guard guard(lock);
+        const auto key = qMakePair(name, pixelRatio);
+        auto it = drawn.constFind(key);
+        if (it == drawn.constEnd()) {
+            it = drawn.insert(key, DrawPicture(PicturePath(name), pixelRatio));
+        }
+        image = *it;
     }
-    QImage image = reader.read();
     if (image.isNull()) {
         Detach();
         return false;
     }
-    image.setDevicePixelRatio(pixelRatio);
     return Attach(image);
 }
 

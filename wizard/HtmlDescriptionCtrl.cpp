@@ -18,12 +18,10 @@
 namespace {
 
 const uint32_t HELP_SCENARIO_PAGE = CWizardSheet::HELP_BASE + 121;
-const QColor kHoverColor(0xE0, 0x00, 0x00);
-const QColor kLinkColor(0x00, 0x00, 0xE0);
 
 }  // namespace
 
-CHtmlDescriptionCtrl::CHtmlDescriptionCtrl(QWidget* parent) : QTextBrowser(parent) {
+CHtmlDescriptionCtrl::CHtmlDescriptionCtrl(QWidget* parent) : CPaletteTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -118,7 +116,7 @@ QVariant CHtmlDescriptionCtrl::loadResource(int type, const QUrl& name) {
             }
         }
     }
-    return QTextBrowser::loadResource(type, name);
+    return CPaletteTextBrowser::loadResource(type, name);
 }
 
 void CHtmlDescriptionCtrl::OnAppLink(const QString& command) {
@@ -161,7 +159,7 @@ void CHtmlDescriptionCtrl::SetAnchorHover(const QString& href, bool hover) {
         }
     }
     QTextCharFormat format;
-    format.setForeground(hover ? kHoverColor : kLinkColor);
+    format.setForeground(hover ? PageHoverColor() : PageLinkColor());
     format.setFontUnderline(hover);
     for (const auto& [position, length] : ranges) {
         QTextCursor cursor(document());
@@ -217,12 +215,12 @@ void CHtmlDescriptionCtrl::PlaceLinkParts() {
 }
 
 void CHtmlDescriptionCtrl::resizeEvent(QResizeEvent* event) {
-    QTextBrowser::resizeEvent(event);
+    CPaletteTextBrowser::resizeEvent(event);
     PlaceLinkParts();
 }
 
 bool CHtmlDescriptionCtrl::focusNextPrevChild(bool next) {
-    const bool handled = QTextBrowser::focusNextPrevChild(next);
+    const bool handled = CPaletteTextBrowser::focusNextPrevChild(next);
     if (handled) {
         AnnounceKeyboardLink();
     }

@@ -7,6 +7,7 @@
 #include "util/StringTable.h"
 #include "wizard/CommandLine.h"
 #include "wizard/DialogTemplate.h"
+#include "wizard/StartupMark.h"
 #include "wizard/UiServices.h"
 #include "wizard/Version.h"
 #include "wizard/WizardSheet.h"
@@ -64,6 +65,7 @@ void CSetupWizardApp::InitGui() {
     if (!QApplication::instance()) {
         m_pQtApp = std::make_unique<QApplication>(m_argc, m_argv);
     }
+    CStartupMark::InstallIfAsked("zvcfgwiz");
     QApplication::setFont(DialogFont());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon1.svg")));
     if (std::getenv("ZV_LAB")) {

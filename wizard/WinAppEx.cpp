@@ -1,23 +1,27 @@
 #include "wizard/WinAppEx.h"
 
+#include "platform/LocalChannel.h"
 #include "platform/MessageTarget.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QThread>
 #include <QWidget>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 // A running copy may still be between taking the lock and listening.
-constexpr int kConnectTimeoutMs = 3000;
+constexpr std::chrono::milliseconds kConnectTimeout(3000);
 constexpr int kMaxFileName = 255;
+// A request is one line: the file name in UTF-8 and its newline.
+constexpr int kMaxRequestBytes = kMaxFileName * 4 + 1;
 
 QString UserName() {
     const QByteArray user = qgetenv("USER");
@@ -52,9 +56,15 @@ ShellCommand ParseShellCommand(const QStringList& arguments, QString& fileName) 
 CWinAppEx::CWinAppEx() = default;
 
 CWinAppEx::~CWinAppEx() {
-    if (m_pServer) {
-        m_pServer->close();
+    if (m_nListener >= 0) {
+        delete m_pListening;
+        CloseLocal(m_nListener, SocketPath());
     }
+}
+
+// Where the running copy listens: the temp folder, under the instance name.
+std::string CWinAppEx::SocketPath() const {
+    return QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + m_strName).toStdString();
 }
 
 QString CWinAppEx::InstanceName(const QString& name) {
@@ -88,61 +98,62 @@ bool CWinAppEx::IsAnotherInstanceRunning(const QString& name) {
     if (dir.isEmpty() || !QDir().mkpath(dir)) {
         dir = QDir::tempPath();
     }
-    m_pLock = std::make_unique<QLockFile>(dir + QLatin1Char('/') + InstanceName(name) +
-                                          QStringLiteral(".lock"));
-    // A lock left by a copy that died is taken over (QLockFile checks its process).
-    m_pLock->setStaleLockTime(0);
-    if (m_pLock->tryLock(0)) {
-        return false;
-    }
+    const QString path = dir + QLatin1Char('/') + InstanceName(name) + QStringLiteral(".lock");
+    m_pLock = std::make_unique<CInstanceLock>();
     // Failing to create the lock at all counts as no other copy.
-    return m_pLock->error() == QLockFile::LockFailedError;
+    return m_pLock->TryLock(QFile::encodeName(path).toStdString()) ==
+           CInstanceLock::Result::HeldElsewhere;
 }
 
 bool CWinAppEx::PostActivateRequest(const QString& fileName) {
-    QElapsedTimer clock;
-    clock.start();
-    QLocalSocket socket;
-    do {
-        socket.connectToServer(m_strName);
-        if (socket.waitForConnected(200)) {
-            socket.write(fileName.left(kMaxFileName).toUtf8() + '\n');
-            socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
-            return true;
-        }
-        QThread::msleep(50);
-    } while (clock.elapsed() < kConnectTimeoutMs);
-    return false;
+    return SendLocalLine(SocketPath(), (fileName.left(kMaxFileName) + '\n').toUtf8().toStdString(),
+                         kConnectTimeout);
 }
 
 bool CWinAppEx::Listen() {
-    if (m_pServer) {
+    if (m_nListener >= 0) {
         return true;
     }
-    m_pServer = new QLocalServer(this);
-    m_pServer->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock, so a socket file left behind is a dead copy's.
-    QLocalServer::removeServer(m_strName);
-    if (!m_pServer->listen(m_strName)) {
+    m_nListener = ListenLocal(SocketPath());
+    if (m_nListener < 0) {
         return false;
     }
-    connect(m_pServer, &QLocalServer::newConnection, this, &CWinAppEx::ReadRequest);
+    m_pListening = new QSocketNotifier(m_nListener, QSocketNotifier::Read, this);
+    connect(m_pListening, &QSocketNotifier::activated, this, &CWinAppEx::AcceptRequests);
     return true;
 }
 
-void CWinAppEx::ReadRequest() {
-    while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                return;
-            }
-            const QString fileName =
-                QString::fromUtf8(socket->readLine(kMaxFileName * 4 + 2)).trimmed();
-            socket->disconnectFromServer();
-            OnActivateRequest(fileName);
+void CWinAppEx::AcceptRequests() {
+    for (int connection = AcceptLocal(m_nListener); connection >= 0;
+         connection = AcceptLocal(m_nListener)) {
+        auto* reading = new QSocketNotifier(connection, QSocketNotifier::Read, this);
+        connect(reading, &QObject::destroyed, [connection] { CloseLocal(connection); });
+        auto request = std::make_shared<QByteArray>();
+        connect(reading, &QSocketNotifier::activated, this, [this, reading, connection, request] {
+            ReadRequest(reading, connection, *request);
         });
+    }
+}
+
+void CWinAppEx::ReadRequest(QSocketNotifier* reading, int connection, QByteArray& request) {
+    char chunk[512];
+    int got = 0;
+    while ((got = ReadLocal(connection, chunk, sizeof chunk)) > 0) {
+        request.append(chunk, got);
+    }
+    const qsizetype end = request.indexOf('\n');
+    if (end < 0 && got < 0 && request.size() <= kMaxRequestBytes) {
+        return;  // the rest of the line is still on its way
+    }
+    const QByteArray line =
+        end >= 0 ? request.left(std::min<qsizetype>(end, kMaxRequestBytes)) : QByteArray();
+    reading->setEnabled(false);
+    reading->deleteLater();
+    // Only a whole line is a request; a connection that ends without one
+    // asked for nothing.
+    if (end >= 0) {
+        OnActivateRequest(QString::fromUtf8(line).trimmed());
     }
 }
 

@@ -1,9 +1,9 @@
 // The single-instance part of the application: the first copy holds a lock
 // for its whole life and listens on a local socket; a later copy finds the
-// lock taken, asks the first one to come to the front and ends.
+// lock taken, asks the first one to come to the front and ends. Both are
+// the platform layer's, so that the wizard needs no network module of Qt.
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,7 +11,10 @@
 #include <memory>
 #include <string>
 
-class QLocalServer;
+#include "platform/InstanceLock.h"
+
+class QByteArray;
+class QSocketNotifier;
 
 class CWinAppEx : public QObject {
     Q_OBJECT
@@ -47,10 +50,13 @@ signals:
     void activateRequested(const QString& fileName);
 
 private:
-    void ReadRequest();
+    std::string SocketPath() const;
+    void AcceptRequests();
+    void ReadRequest(QSocketNotifier* reading, int connection, QByteArray& request);
 
     QString m_strName;
-    std::unique_ptr<QLockFile> m_pLock;
-    QLocalServer* m_pServer = nullptr;
+    std::unique_ptr<CInstanceLock> m_pLock;
+    int m_nListener = -1;
+    QSocketNotifier* m_pListening = nullptr;
     QString m_strLastFile;
 };

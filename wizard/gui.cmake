@@ -1,5 +1,5 @@
 # The Qt side of the wizard: controls, pages, the sheet and the resources.
-find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Network Test)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Svg Test)
 
 set(ZV_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
 
@@ -9,7 +9,8 @@ target_link_libraries(zvgui PUBLIC Qt6::Widgets Qt6::Svg zvcore)
 target_include_directories(zvgui PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
 foreach(name IpAddressEdit FilterEdit HyperLink ReportEdit DibStatic DialogTemplate
              UiServices HelpWindow WinAppEx SetupWizardApp WizardPage WizardSheet AboutBox
-             HtmlDescriptionCtrl ScenarioLists PageFlow Accessibility)
+             HtmlDescriptionCtrl PaletteTextBrowser PictureCheck ScenarioLists PageFlow
+             Accessibility)
     target_sources(zvgui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/${name}.h)
 endforeach()
@@ -20,7 +21,7 @@ target_sources(zvgui PRIVATE ${ZV_PAGE_SOURCES})
 # The Qt side of the platform layer.
 target_sources(zvgui PRIVATE ${PROJECT_SOURCE_DIR}/platform/QtMessageTarget.cpp
                              ${PROJECT_SOURCE_DIR}/platform/QtMessageTarget.h)
-target_link_libraries(zvgui PUBLIC zvcmdline Qt6::Network)
+target_link_libraries(zvgui PUBLIC zvcmdline)
 
 # Dialog templates: dialog<N>.ui holds class Dialog<N>; pageframe.ui the frame
 # of every page. The table that builds them by number is generated here.

@@ -724,6 +724,8 @@ TEST(NvdxDecode, RevisionMarkFromTheFirmwareVersion) {
         {"Version release_47132051_H", false},
         {"Version 47132193_K Version release_47132051_A", true},
         {"Version release_12345678_A", false},
+        {"Version release_9 Version release_47132051_A", false},
+        {"VersionXVersion release_47132051_A", true},
         {"VersionX Version 47132193_G", true},
         {"Version47132409_A", true},
         {"version 47132409_A", false},

@@ -398,11 +398,12 @@ private:
         m_pages[QStringLiteral("PPP outgoing")] = {
             real(PAGE_PPP_OUTGOING, MAC_MODEM),
             Row({"connectionList", "addButton"}, false, false), QStringLiteral("a")};
-        m_pages[QStringLiteral("summary")] = {real(PAGE_SUMMARY, MAC_KX4),
-                                              Row({"reportEdit", "saveReportLink"}), QString()};
+        m_pages[QStringLiteral("summary")] = {
+            real(PAGE_SUMMARY, MAC_KX4),
+            Row({"reportEdit", "saveReportLink", "saveProfileLink"}), QString()};
         m_pages[QStringLiteral("summary, unclassified")] = {
-            real(PAGE_SUMMARY_UNCLASSIFIED, MAC_KX4), Row({"reportEdit", "saveReportLink"}),
-            QString()};
+            real(PAGE_SUMMARY_UNCLASSIFIED, MAC_KX4),
+            Row({"reportEdit", "saveReportLink", "saveProfileLink"}), QString()};
         m_pages[QStringLiteral("discovery")] = {
             [](CKeyboardAccessibilityLabTest& t) {
                 auto* page = t.PushReal(PAGE_DISCOVERY, nullptr);
@@ -638,8 +639,9 @@ private slots:
             << QStringList{"userNameEdit", "passwordEdit", "authenticationCombo",
                            "phoneNumberEdit", "addressFromPeer", "okButton", "cancelButton"}
             << QString();
-        QTest::newRow("about") << 178 << QStringList{"okButton", "webLink"} << QString();
-        QTest::newRow("error report") << 148 << QStringList{"reportEdit"} << QString();
+        QTest::newRow("about") << 178 << QStringList{"okButton"} << QString();
+        QTest::newRow("error report") << 148 << QStringList{"reportEdit", "closeButton"}
+                                      << QString();
     }
     // Each dialog: names, Tab, mnemonics; Escape cancels, Enter takes the
     // default (OK after the checks of the dialog).

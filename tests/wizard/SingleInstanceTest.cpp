@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +66,22 @@ private slots:
         QCOMPARE(RunSecondCopy({QStringLiteral("report.txt")}), 0);
         QTRY_COMPARE(requests.size(), 2);
         QCOMPARE(requests[1][0].toString(), QStringLiteral("report.txt"));
+    }
+
+    void aSocketFileLeftByADeadCopyIsReplaced() {
+        // What a copy that was killed leaves where it listened.
+        QFile stale(QDir::tempPath() + QLatin1Char('/') +
+                    CWinAppEx::InstanceName(QStringLiteral("ignored")));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+
+        CWinAppEx first;
+        QVERIFY(first.InitSingleInstance(QStringLiteral("ignored")));
+        QVERIFY(first.Listen());
+        QSignalSpy requests(&first, &CWinAppEx::activateRequested);
+        QCOMPARE(RunSecondCopy({QStringLiteral("after.txt")}), 0);
+        QTRY_COMPARE(requests.size(), 1);
+        QCOMPARE(requests[0][0].toString(), QStringLiteral("after.txt"));
     }
 
     void theLockGoesWithTheFirstCopy() {
