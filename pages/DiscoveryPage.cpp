@@ -352,8 +352,12 @@ CDeviceListItem* CDiscoveryPage::MakeDeviceRow(const CDevicePtr& device) const {
     row->setText(COLUMN_PRODUCT, QString::fromStdString(device->m_productName));
     row->setText(COLUMN_FIRMWARE, QString::fromStdString(CDiscoveredDevice::FormatFirmwareVersion(
                                       device->m_firmwareVersion)));
+    // The warning line under the list speaks of the selected row only; a
+    // screen reader hears it with the row itself.
+    const QString warning = WarningText(device);
     for (int column = 0; column < COLUMN_COUNT; ++column) {
         row->setToolTip(column, row->text(column));
+        row->setData(column, Qt::AccessibleDescriptionRole, warning);
         if (colour.isValid()) {
             row->setForeground(column, colour);
         }
@@ -476,30 +480,30 @@ CDevicePtr CDiscoveryPage::DeviceOfRow(const CDeviceListItem* row) const {
     return (it != m_pDevices.end() && it->second) ? it->second : row->Device();
 }
 
+QString CDiscoveryPage::WarningText(const CDevicePtr& device) {
+    if (!device) {
+        return {};
+    }
+    switch (device->GetSupportState()) {
+    case SUPPORT_OK:
+    case SUPPORT_UNKNOWN_MODEL:
+        return {};
+    case SUPPORT_UPDATE_FIRMWARE:
+    case SUPPORT_UPDATE_FIRMWARE_LEGACY_REPLY:
+    case SUPPORT_UNKNOWN_MODEL_UPDATE_FIRMWARE:
+        return Text(IDS_UPDATE_FIRMWARE);
+    case SUPPORT_UNKNOWN_DEVICE:
+        return QStringLiteral("Unknown Device");
+    case SUPPORT_LEGACY_DEVICE:
+        return QStringLiteral("Legacy Device - Update FW");
+    default:
+        return QStringLiteral("Default - Not Supported");
+    }
+}
+
 void CDiscoveryPage::UpdateWarning() {
     const CDevicePtr device = DeviceOfRow(m_list ? m_list->SelectedRow() : nullptr);
-    QString text;
-    if (device) {
-        switch (device->GetSupportState()) {
-        case SUPPORT_OK:
-        case SUPPORT_UNKNOWN_MODEL:
-            break;
-        case SUPPORT_UPDATE_FIRMWARE:
-        case SUPPORT_UPDATE_FIRMWARE_LEGACY_REPLY:
-        case SUPPORT_UNKNOWN_MODEL_UPDATE_FIRMWARE:
-            text = Text(IDS_UPDATE_FIRMWARE);
-            break;
-        case SUPPORT_UNKNOWN_DEVICE:
-            text = QStringLiteral("Unknown Device");
-            break;
-        case SUPPORT_LEGACY_DEVICE:
-            text = QStringLiteral("Legacy Device - Update FW");
-            break;
-        default:
-            text = QStringLiteral("Default - Not Supported");
-            break;
-        }
-    }
+    const QString text = WarningText(device);
     if (QWidget* icon = GetDlgItem(IDC_WARNING_ICON)) {
         icon->setVisible(!text.isEmpty());
     }

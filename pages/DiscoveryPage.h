@@ -58,6 +58,8 @@ private:
     void SortRows();
     void ShowSortArrow();
     void UpdateWarning();
+    // What the page says under the list about the device; empty when all is well.
+    static QString WarningText(const CDevicePtr& device);
     void EnableRefresh(bool enable);
     // The current record of a row (by its MAC text), else the row's own.
     CDevicePtr DeviceOfRow(const CDeviceListItem* row) const;

@@ -57,6 +57,12 @@ public:
         }
         auto* edit = new CInPlaceEdit(parent);
         edit->setMaxLength(CPortListCtrl::DESCRIPTION_LIMIT);
+        // Named after the column and the port it edits.
+        edit->setAccessibleName(
+            QStringLiteral("%1, %2")
+                .arg(m_list->headerItem()->text(CPortListCtrl::COLUMN_DESCRIPTION),
+                     m_list->GetItemText(index.row(), CPortListCtrl::COLUMN_NUMBER))
+                .remove(QLatin1Char('&')));
         m_list->m_editInPlace = edit;
         return edit;
     }
@@ -100,6 +106,19 @@ public:
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+
+    // The tick is the row's picture; the check state is there for
+    // assistive technology only, so no second box is drawn or clicked.
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
+                     const QModelIndex&) override {
+        return false;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
     }
 
 private:
@@ -163,12 +182,23 @@ void CPortListCtrl::SetItemImage(int row, int image) {
     item->setIcon(COLUMN_CHECK, image >= 0 && image < static_cast<int>(m_images.size())
                                     ? m_images[static_cast<size_t>(image)]
                                     : QIcon());
-    // The tick is only a picture; a screen reader reads it from here.
+    // The tick is only a picture; a screen reader reads it from here, and
+    // from the check state: a configured port is not ticked for this round.
     item->setData(COLUMN_CHECK, Qt::AccessibleTextRole,
                   image == IMAGE_CHECKED      ? tr("selected")
                   : image == IMAGE_CONFIGURED ? tr("configured")
                   : image == IMAGE_UNCHECKED  ? tr("not selected")
                                               : QString());
+    const bool checkable = image == IMAGE_CHECKED || image == IMAGE_UNCHECKED ||
+                           image == IMAGE_CONFIGURED;
+    item->setFlags(checkable ? item->flags() | Qt::ItemIsUserCheckable
+                             : item->flags() & ~Qt::ItemIsUserCheckable);
+    if (checkable) {
+        item->setData(COLUMN_CHECK, Qt::CheckStateRole,
+                      image == IMAGE_CHECKED ? Qt::Checked : Qt::Unchecked);
+    } else {
+        item->setData(COLUMN_CHECK, Qt::CheckStateRole, QVariant());
+    }
     // Configured ports read grey; the background stays the window's.
     for (int column = 0; column < columnCount(); ++column) {
         if (image == IMAGE_CONFIGURED) {

@@ -20,6 +20,9 @@ packages=(
     # needs dpkg-shlibdeps, then lintian, desktop-file-validate, man, file
     # and pgrep check what is installed.
     dpkg-dev lintian desktop-file-utils man-db file procps
+    # The AT-SPI walk: an X server without a screen, a session bus, and the
+    # accessibility bus with its Python client.
+    xvfb dbus at-spi2-core python3-pyatspi
     "$@"
 )
 

@@ -1,10 +1,12 @@
 #include "wizard/HtmlDescriptionCtrl.h"
 
+#include "wizard/Accessibility.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/SetupWizardApp.h"
 #include "wizard/WizardSheet.h"
 
 #include <QFile>
+#include <QResizeEvent>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -31,6 +33,7 @@ CHtmlDescriptionCtrl::CHtmlDescriptionCtrl(QWidget* parent) : CPaletteTextBrowse
     connect(this, &QTextBrowser::anchorClicked, this, &CHtmlDescriptionCtrl::OnAnchorClicked);
     connect(this, qOverload<const QUrl&>(&QTextBrowser::highlighted), this,
             &CHtmlDescriptionCtrl::OnHighlighted);
+    connect(this, &QTextBrowser::sourceChanged, this, &CHtmlDescriptionCtrl::UpdateLinkParts);
 }
 
 bool CHtmlDescriptionCtrl::CreateFromPlaceholder(QWidget* parent, int controlId) {
@@ -163,5 +166,77 @@ void CHtmlDescriptionCtrl::SetAnchorHover(const QString& href, bool hover) {
         cursor.setPosition(position);
         cursor.setPosition(position + length, QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(format);
+    }
+}
+
+// Qt exposes the page as one text without its links; each link gets a part
+// of its own, a named link that lets the clicks through to the view.
+void CHtmlDescriptionCtrl::UpdateLinkParts() {
+    for (QWidget* part : m_linkParts) {
+        delete part;
+    }
+    m_linkParts.clear();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isAnchor() ||
+                fragment.charFormat().anchorHref().isEmpty()) {
+                continue;
+            }
+            auto* part = new QWidget(this);
+            part->setObjectName(QStringLiteral("descriptionLink"));
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+            part->setFocusPolicy(Qt::NoFocus);
+            part->setProperty("linkPosition", fragment.position());
+            part->setProperty("linkLength", fragment.length());
+            SetAccessibleRole(part, QAccessible::Link);
+            part->setAccessibleName(fragment.text().trimmed());
+            part->setAccessibleDescription(fragment.charFormat().anchorHref());
+            m_linkParts.push_back(part);
+        }
+    }
+    PlaceLinkParts();
+    for (QWidget* part : m_linkParts) {
+        part->show();
+    }
+}
+
+void CHtmlDescriptionCtrl::PlaceLinkParts() {
+    const QPoint offset = viewport()->geometry().topLeft();
+    for (QWidget* part : m_linkParts) {
+        const int position = part->property("linkPosition").toInt();
+        QTextCursor cursor(document());
+        cursor.setPosition(position);
+        QRect rect = cursorRect(cursor);
+        cursor.setPosition(position + part->property("linkLength").toInt());
+        rect = rect.united(cursorRect(cursor));
+        part->setGeometry(rect.translated(offset));
+    }
+}
+
+void CHtmlDescriptionCtrl::resizeEvent(QResizeEvent* event) {
+    CPaletteTextBrowser::resizeEvent(event);
+    PlaceLinkParts();
+}
+
+bool CHtmlDescriptionCtrl::focusNextPrevChild(bool next) {
+    const bool handled = CPaletteTextBrowser::focusNextPrevChild(next);
+    if (handled) {
+        AnnounceKeyboardLink();
+    }
+    return handled;
+}
+
+// Tab inside the view selects a link; a screen reader hears which.
+void CHtmlDescriptionCtrl::AnnounceKeyboardLink() {
+    const QTextCursor cursor = textCursor();
+    for (QWidget* part : m_linkParts) {
+        const int position = part->property("linkPosition").toInt();
+        const bool on = cursor.hasSelection() && cursor.selectionStart() <= position &&
+                        cursor.selectionEnd() > position;
+        part->setProperty("accessibleFocus", on);
+        if (on) {
+            NotifyAccessibleFocus(part);
+        }
     }
 }

@@ -7,6 +7,8 @@
 
 #include <QUrl>
 
+#include <vector>
+
 class CHtmlDescriptionCtrl : public CPaletteTextBrowser {
     Q_OBJECT
 
@@ -27,10 +29,16 @@ public:
     // In this program: the help topic of the scenario on display.
     virtual void OnAppLink(const QString& command);
 
+    // The links of the page on display, as assistive technology meets
+    // them: one named part per link, over the link's text.
+    const std::vector<QWidget*>& LinkParts() const { return m_linkParts; }
+
 signals:
     void appLink(const QString& command);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     // On screens of more than one device pixel per pixel a picture comes from
     // its "NAME@2x" file beside it, where there is one, at the pages' size.
     QVariant loadResource(int type, const QUrl& name) override;
@@ -39,6 +47,11 @@ private:
     void OnAnchorClicked(const QUrl& url);
     void OnHighlighted(const QUrl& url);
     void SetAnchorHover(const QString& href, bool hover);
+    void UpdateLinkParts();
+    void PlaceLinkParts();
+    void AnnounceKeyboardLink();
+
+    std::vector<QWidget*> m_linkParts;
 
     QString m_strHoverHref;
 };

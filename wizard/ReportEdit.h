@@ -15,4 +15,7 @@ public:
     void SetText(const QString& text);
     // The shown text, lines ended with "\n".
     QString Text() const { return toPlainText(); }
+
+protected:
+    void changeEvent(QEvent* event) override;
 };

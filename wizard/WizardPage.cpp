@@ -2,6 +2,7 @@
 
 #include "config/DeviceData.h"
 #include "util/StringTable.h"
+#include "wizard/Accessibility.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/UiServices.h"
 #include "wizard/WizardSheet.h"
@@ -64,6 +65,10 @@ QWidget* CWizardPage::CreateWidget(CWizardSheet* sheet, QWidget* parent) {
     widget->setObjectName(QStringLiteral("page%1").arg(m_nDialogId));
     SetupPageFrame(widget);
     SetupDialogTemplate(m_nDialogId, widget);
+    // A screen reader enters the page as a pane named after its title, which
+    // it also finds as the page's heading.
+    SetAccessibleRole(widget, QAccessible::Pane);
+    SetAccessibleRole(FindControl(widget, IDC_TITLE), QAccessible::Heading);
     m_pWidget = widget;
     OnInitDialog();
     return widget;

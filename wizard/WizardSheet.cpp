@@ -2,11 +2,13 @@
 
 #include "util/StringTable.h"
 #include "wizard/AboutBox.h"
+#include "wizard/Accessibility.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/SetupWizardApp.h"
 #include "wizard/UiServices.h"
 #include "wizard/WizardPage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
@@ -187,12 +189,11 @@ void CWizardSheet::GoBack() {
     if (m_nCurrent <= 0) {
         return;
     }
-    CWizardPage* current = m_pages[static_cast<size_t>(m_nCurrent)];
-    if (current->HasWidget()) {
-        RemovePageFromStack(current);
+    const int top = m_nCurrent;
+    if (m_pages[static_cast<size_t>(m_nCurrent)]->HasWidget()) {
         --m_nCurrent;
     }
-    SetActivePage(m_pages[static_cast<size_t>(m_nCurrent)]);
+    ShowAndDrop(m_nCurrent, top);
 }
 
 void CWizardSheet::GoBackToPage(const QMetaObject* pageClass) {
@@ -206,13 +207,26 @@ void CWizardSheet::GoBackToPage(const QMetaObject* pageClass) {
             break;
         }
     }
+    const int top = m_nCurrent;
     if (found >= 0) {
-        while (m_nCurrent > found) {
-            RemovePageFromStack(m_pages[static_cast<size_t>(m_nCurrent)]);
-            --m_nCurrent;
-        }
+        m_nCurrent = found;
     }
-    SetActivePage(m_pages[static_cast<size_t>(m_nCurrent)]);
+    ShowAndDrop(m_nCurrent, top);
+}
+
+void CWizardSheet::ShowAndDrop(int index, int top) {
+    // The page that stays is shown (and takes the focus) before the ones
+    // above it go, so the focus never falls into the button row on the way.
+    const int last = top < 0 ? static_cast<int>(m_pages.size()) - 1
+                             : std::min(top, static_cast<int>(m_pages.size()) - 1);
+    std::vector<CWizardPage*> dropped;
+    for (int i = last; i > index; --i) {
+        dropped.push_back(m_pages[static_cast<size_t>(i)]);
+    }
+    SetActivePage(m_pages[static_cast<size_t>(index)]);
+    for (CWizardPage* page : dropped) {
+        RemovePageFromStack(page);
+    }
 }
 
 CWizardPage* CWizardSheet::FindPageOnStack(const QMetaObject* pageClass) const {
@@ -254,15 +268,9 @@ bool CWizardSheet::RemovePageFromStack(CWizardPage* page) {
 }
 
 void CWizardSheet::RestartWizard() {
-    while (m_pages.size() > 1) {
-        RemovePageFromStack(m_pages.back());
-    }
     m_nCurrent = 0;
     if (!m_pages.empty()) {
-        if (!m_pages[0]->HasWidget()) {
-            AddToSheet(m_pages[0]);
-        }
-        SetActivePage(m_pages[0]);
+        ShowAndDrop(0);
     }
     if (CSetupWizardApp* app = GetApp()) {
         app->DeleteAllDevices();
@@ -304,31 +312,50 @@ void CWizardSheet::DisableSkipButton() {
 }
 
 void CWizardSheet::SetActivePage(CWizardPage* page) {
-    if (m_pActive && m_pActive != page) {
-        m_pActive->OnKillActive();
-        if (m_pActive->Widget()) {
-            m_pActive->Widget()->hide();
-        }
+    CWizardPage* previous = m_pActive != page ? m_pActive : nullptr;
+    if (previous) {
+        previous->OnKillActive();
     }
     m_pActive = page;
-    if (!page) {
-        return;
+    if (page) {
+        ShowPage(page);
     }
+    // The page that was shown goes only now: hidden while it held the focus,
+    // it would have handed the focus on to the button row first.
+    if (previous && previous->Widget()) {
+        previous->Widget()->hide();
+        ParkItemViews(previous->Widget(), true);
+    }
+}
+
+void CWizardSheet::ShowPage(CWizardPage* page) {
     if (!page->HasWidget()) {
         AddToSheet(page);
     }
     setWindowTitle(page->GetTitle());
+    ParkItemViews(page->Widget(), false);
     page->Widget()->show();
     // Skip is the page's to offer: a page that does not handle it must not
     // show the one an earlier page enabled.
     m_wndSkip->setEnabled(false);
+    // A focused button that the page disables would pass the focus along
+    // the button row; it lets go of it before the page sets the buttons.
+    // Qt reports a focus on the button as it lets go; a screen reader would
+    // hear the button again on the way to the page.
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && focus->parentWidget() == this && !m_pPageArea->isAncestorOf(focus)) {
+        CAccessibleFocusHold hold;
+        focus->clearFocus();
+    }
     page->OnSetActive();
     // Controls the page made or relabelled since its template was set up get
     // their names; the page itself is known by its title.
     NameControls(page->Widget());
     SetRadioTabStops(page->Widget());
-    if (auto* title = qobject_cast<QLabel*>(page->GetDlgItem(IDC_PAGE_TITLE))) {
-        page->Widget()->setAccessibleName(title->text());
+    QString title;
+    if (auto* label = qobject_cast<QLabel*>(page->GetDlgItem(IDC_PAGE_TITLE))) {
+        title = label->text();
+        page->Widget()->setAccessibleName(title);
     }
     if (auto* subtitle = qobject_cast<QLabel*>(page->GetDlgItem(IDC_PAGE_SUBTITLE))) {
         page->Widget()->setAccessibleDescription(subtitle->text());
@@ -336,10 +363,41 @@ void CWizardSheet::SetActivePage(CWizardPage* page) {
     // The page has set its texts; the ones longer than the template's room
     // make their controls, and the sheet, grow.
     FitTemplateToTexts(page->Widget());
+    // The window's name follows the page, so a screen reader announces
+    // every page change, not only the ones that move the focus far.
+    setAccessibleName(title.isEmpty() ? windowTitle()
+                                      : QStringLiteral("%1 - %2").arg(windowTitle(), title));
     // A page that put the focus somewhere itself keeps it there.
+    MoveFocusInto(page);
+}
+
+void CWizardSheet::MoveFocusInto(CWizardPage* page) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus || !page->Widget()->isAncestorOf(focus)) {
         page->FocusFirstControl();
+    }
+}
+
+void CWizardSheet::ParkItemViews(QWidget* pageWidget, bool park) {
+    // An item view reports its current item as focused whether it has the
+    // focus or not; on a hidden page it must report none.
+    static const char* const kParked = "parkedCurrentIndex";
+    for (QAbstractItemView* view : pageWidget->findChildren<QAbstractItemView*>()) {
+        QItemSelectionModel* selection = view->selectionModel();
+        if (!selection || view->window() != pageWidget->window()) {
+            continue;
+        }
+        if (park) {
+            view->setProperty(kParked,
+                              QVariant::fromValue(QPersistentModelIndex(selection->currentIndex())));
+            selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        } else if (const QVariant parked = view->property(kParked); parked.isValid()) {
+            view->setProperty(kParked, QVariant());
+            const auto index = parked.value<QPersistentModelIndex>();
+            if (index.isValid() && !selection->currentIndex().isValid()) {
+                selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            }
+        }
     }
 }
 

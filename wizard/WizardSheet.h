@@ -92,6 +92,12 @@ protected:
 private:
     void SetActivePage(CWizardPage* page);
     void RestoreSize();
+    void ShowPage(CWizardPage* page);
+    void MoveFocusInto(CWizardPage* page);
+    // Makes the entry at index current, then takes the pages above it, up
+    // to top (all when -1), off the stack.
+    void ShowAndDrop(int index, int top = -1);
+    static void ParkItemViews(QWidget* pageWidget, bool park);
     void AddToSheet(CWizardPage* page);
     void OnBack();
     void OnNext();

@@ -363,6 +363,33 @@ private slots:
         QCOMPARE(m_h->m_ui.m_helpTopics.size(), topics + 1);
     }
 
+    // A page change takes the focus from the button that made it straight
+    // to the new page's first control, though the new page disables the
+    // button that had it (Next, before the search has found a device): no
+    // other button of the row gets it on the way.
+    void pageChangeFocus() {
+        struct FocusLog : QObject {
+            QStringList got;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+                    got << Key(static_cast<QWidget*>(watched));
+                }
+                return false;
+            }
+        } log;
+        m_h->m_sheet.Button(CWizardSheet::ID_NEXT)->setFocus();
+        QCOMPARE(Key(QApplication::focusWidget()), QStringLiteral("Next"));
+        qApp->installEventFilter(&log);
+        CWizardPage* page = PushReal(PAGE_DISCOVERY, nullptr);
+        qApp->removeEventFilter(&log);
+        QCOMPARE(m_h->Active(), page);
+        QVERIFY(!m_h->m_sheet.Button(CWizardSheet::ID_NEXT)->isEnabled());
+        QCOMPARE(Key(QApplication::focusWidget()), QStringLiteral("deviceList"));
+        QCOMPARE(log.got, QStringList{QStringLiteral("deviceList")});
+        // The search ends before the page goes.
+        QTRY_VERIFY_WITH_TIMEOUT(m_h->Control(IDC_REFRESH)->isEnabled(), 8000);
+    }
+
     // F5 in the device list starts the search again; Enter on Back goes back.
     void discoveryPageKeys() {
         CWizardPage* page = m_pages.at(QStringLiteral("discovery")).open(m_walk);
