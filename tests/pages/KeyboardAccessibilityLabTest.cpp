@@ -380,14 +380,14 @@ private slots:
         m_h->m_sheet.Button(CWizardSheet::ID_NEXT)->setFocus();
         QCOMPARE(Key(QApplication::focusWidget()), QStringLiteral("Next"));
         qApp->installEventFilter(&log);
-        CWizardPage* page = PushReal(PAGE_DISCOVERY, nullptr);
+        CWizardPage* page = m_walk.PushReal(PAGE_DISCOVERY, nullptr);
         qApp->removeEventFilter(&log);
         QCOMPARE(m_h->Active(), page);
         QVERIFY(!m_h->m_sheet.Button(CWizardSheet::ID_NEXT)->isEnabled());
         QCOMPARE(Key(QApplication::focusWidget()), QStringLiteral("deviceList"));
         QCOMPARE(log.got, QStringList{QStringLiteral("deviceList")});
         // The search ends before the page goes.
-        QTRY_VERIFY_WITH_TIMEOUT(m_h->Control(IDC_REFRESH)->isEnabled(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_h->Control(CPageWalk::IDC_REFRESH)->isEnabled(), 8000);
     }
 
     // F5 in the device list starts the search again; Enter on Back goes back.
@@ -400,7 +400,7 @@ private slots:
         QVERIFY(!m_h->Control(IDC_REFRESH)->isEnabled());
         QCOMPARE(list->topLevelItemCount(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(list->topLevelItemCount() > 2, 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_h->Control(IDC_REFRESH)->isEnabled(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_h->Control(CPageWalk::IDC_REFRESH)->isEnabled(), 8000);
         m_h->m_sheet.Button(CWizardSheet::ID_BACK)->setFocus();
         Press(Qt::Key_Return);
         QVERIFY(m_h->Active() != page);
