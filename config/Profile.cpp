@@ -46,3 +46,5 @@ bool CProfile::Apply(const CDiscoveredDevice&, const CDeviceValues&, CDeviceData
     problems.push_back({m_fileName, "", "not implemented yet"});
     return false;
 }
+
+std::vector<std::string> CProfile::SecretNames() const { return {}; }
