@@ -18,6 +18,8 @@ packages=(
     # needs dpkg-shlibdeps, then lintian, desktop-file-validate, man, file
     # and pgrep check what is installed.
     dpkg-dev lintian desktop-file-utils man-db file procps
+    # The Ansible example of zvsetup is run in the lab.
+    ansible-core
     "$@"
 )
 
