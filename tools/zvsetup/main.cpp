@@ -171,11 +171,16 @@ int ParseArguments(int argc, char** argv, COptions& o) {
             case ':':
                 return UsageError(std::string("option '") + argv[optind - 1] +
                                   "' requires an argument");
-            default:
-                return UsageError(optopt != 0 ? std::string("invalid option -- '") +
-                                                    static_cast<char>(optopt) + "'"
-                                              : std::string("unrecognized option '") +
-                                                    argv[optind - 1] + "'");
+            default: {
+                if (optopt > 0 && optopt < 256) {
+                    return UsageError(std::string("invalid option -- '") +
+                                      static_cast<char>(optopt) + "'");
+                }
+                // Never echo what follows '=': it may be a password typed in.
+                std::string option = argv[optind - 1];
+                option = option.substr(0, option.find('='));
+                return UsageError("unrecognized option '" + option + "'");
+            }
         }
     }
     if (optind >= argc) {
