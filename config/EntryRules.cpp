@@ -8,6 +8,7 @@
 #include "config/ScriptText.h"
 #include "config/TcpClientData.h"
 #include "devices/Catalogue.h"
+#include "util/StringTable.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ bool AllOf(std::string_view text, std::string_view extra) {
     });
 }
 
-const std::array<int, 20> BAUD_RATES = {50,    75,    110,   134,   150,   200,   300,
-                                        600,   1200,  1800,  2400,  4800,  9600,  14400,
+const std::array<int, 20> BAUD_RATES = {50,    75,    110,   134,   150,    200,   300,
+                                        600,   1200,  1800,  2400,  4800,   9600,  14400,
                                         19200, 28800, 38400, 57600, 115200, 230400};
 
 const char* const SSL_FAMILY = "Zuvo Linkra";
@@ -113,6 +114,27 @@ bool IsDestinationText(std::string_view text, bool tcp) {
            IsValidScriptText(text, ScriptTextKind::Token);
 }
 
+bool IsRciText(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+        // U+0080 to U+009F, the second block of control characters.
+        if (byte == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::string RciTextProblem(std::string_view text) {
+    return IsRciText(text) ? std::string() : LoadString(MSG_CONTROL_CHARACTERS);
+}
+
 bool IsSocketPort(long long port) {
     return port >= 1 && port <= MAX_SOCKET_PORT;
 }
@@ -132,15 +154,15 @@ bool IsBaudRate(long long rate) {
 bool IsTcpServiceOffered(std::string_view productName, int service) {
     const bool ssl = productName.find(SSL_FAMILY) != std::string_view::npos;
     switch (service) {
-    case CTcpClientData::SERVICE_RAW:
-    case CTcpClientData::SERVICE_TELNET:
-        return true;
-    case CTcpClientData::SERVICE_SSL:
-        return ssl;
-    case CTcpClientData::SERVICE_RLOGIN:
-        return !ssl;
-    default:
-        return false;
+        case CTcpClientData::SERVICE_RAW:
+        case CTcpClientData::SERVICE_TELNET:
+            return true;
+        case CTcpClientData::SERVICE_SSL:
+            return ssl;
+        case CTcpClientData::SERVICE_RLOGIN:
+            return !ssl;
+        default:
+            return false;
     }
 }
 
@@ -149,40 +171,40 @@ bool IsScenarioOffered(const CDeviceData& device, int scenario, bool modemLine) 
     auto column = [&device](int c) { return device.SupportsFeature(c); };
     const bool comvia = column(COLUMN_COMVIA) || column(COLUMN_COMVIA_ALT);
     switch (scenario) {
-    case SCENARIO_COMVIA:
-        return comvia;
-    case SCENARIO_CONSOLE_MANAGEMENT:
-        return !modemLine && column(COLUMN_CONSOLE);
-    case SCENARIO_PRINTER:
-        return !modemLine && column(COLUMN_PRINTER);
-    case SCENARIO_TERMINAL:
-        return !modemLine && column(COLUMN_TERMINAL);
-    case SCENARIO_MODEM:
-        return column(COLUMN_MODEM) || column(COLUMN_PPP) || comvia;
-    case SCENARIO_MODEM_EMULATION:
-        return !modemLine && column(COLUMN_MODEM_EMULATION);
-    case SCENARIO_MODEM_IN:
-    case SCENARIO_MODEM_OUT:
-        return column(COLUMN_MODEM);
-    case SCENARIO_MODEM_IN_PPP:
-    case SCENARIO_MODEM_OUT_PPP:
-        return column(COLUMN_PPP);
-    case SCENARIO_INCOMING_NETWORK:
-    case SCENARIO_OUTGOING_NETWORK:
-    case SCENARIO_TCP_SERVER:
-    case SCENARIO_TCP_CLIENT:
-    case SCENARIO_SERIAL_BRIDGE:
-    case SCENARIO_UDP_SERVER:
-    case SCENARIO_UDP_CLIENT:
-        return !modemLine;
-    case SCENARIO_TELNET_SERVER:
-        return !modemLine && column(COLUMN_TELNET);
-    case SCENARIO_SSH_SERVER:
-        return !modemLine && column(COLUMN_SSH);
-    case SCENARIO_CUSTOM:
-        return true;
-    default:
-        return false;
+        case SCENARIO_COMVIA:
+            return comvia;
+        case SCENARIO_CONSOLE_MANAGEMENT:
+            return !modemLine && column(COLUMN_CONSOLE);
+        case SCENARIO_PRINTER:
+            return !modemLine && column(COLUMN_PRINTER);
+        case SCENARIO_TERMINAL:
+            return !modemLine && column(COLUMN_TERMINAL);
+        case SCENARIO_MODEM:
+            return column(COLUMN_MODEM) || column(COLUMN_PPP) || comvia;
+        case SCENARIO_MODEM_EMULATION:
+            return !modemLine && column(COLUMN_MODEM_EMULATION);
+        case SCENARIO_MODEM_IN:
+        case SCENARIO_MODEM_OUT:
+            return column(COLUMN_MODEM);
+        case SCENARIO_MODEM_IN_PPP:
+        case SCENARIO_MODEM_OUT_PPP:
+            return column(COLUMN_PPP);
+        case SCENARIO_INCOMING_NETWORK:
+        case SCENARIO_OUTGOING_NETWORK:
+        case SCENARIO_TCP_SERVER:
+        case SCENARIO_TCP_CLIENT:
+        case SCENARIO_SERIAL_BRIDGE:
+        case SCENARIO_UDP_SERVER:
+        case SCENARIO_UDP_CLIENT:
+            return !modemLine;
+        case SCENARIO_TELNET_SERVER:
+            return !modemLine && column(COLUMN_TELNET);
+        case SCENARIO_SSH_SERVER:
+            return !modemLine && column(COLUMN_SSH);
+        case SCENARIO_CUSTOM:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -44,6 +44,7 @@ enum EntryMessage : int {
     MSG_ENTER_PASSWORD = 5170,
     MSG_INVALID_TIMEOUT = 5172,
     MSG_ENTER_PHONE_NUMBER = 5173,
+    MSG_CONTROL_CHARACTERS = 5605,
 };
 
 // How many characters the pages let the user type.
@@ -92,6 +93,13 @@ bool IsConnectionDescriptionText(std::string_view text);
 // A destination typed as a host name or address: 0-9, a-z, A-Z, "." and,
 // for TCP only, "-"; not empty.
 bool IsDestinationText(std::string_view text, bool tcp);
+// Texts that reach the device only as element text of an RCI document (the
+// mobile and proxy logins): anything but control characters, which a login
+// must not hold and XML cannot carry. text is UTF-8.
+bool IsRciText(std::string_view text);
+// The reason for the page's warning ("must not contain ..."), or an empty
+// text when text is an RCI text.
+std::string RciTextProblem(std::string_view text);
 // A TCP or UDP port, or the proxy's.
 bool IsSocketPort(long long port);
 // A PPP account's idle or session timeout in seconds.

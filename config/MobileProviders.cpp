@@ -51,12 +51,12 @@ bool IsMobileProviderOffered(int carrierKind, int providerId) {
 
 std::span<const CMobilePlan> MobilePlans(int providerId) {
     switch (providerId) {
-    case MOBILE_PROVIDER_CINGULAR_BLUE:
-        return kCingularBluePlans;
-    case MOBILE_PROVIDER_CINGULAR_ORANGE:
-        return kCingularOrangePlans;
-    default:
-        return {};
+        case MOBILE_PROVIDER_CINGULAR_BLUE:
+            return kCingularBluePlans;
+        case MOBILE_PROVIDER_CINGULAR_ORANGE:
+            return kCingularOrangePlans;
+        default:
+            return {};
     }
 }
 
@@ -87,37 +87,37 @@ void StoreMobileChoice(CDiscoveredDevice& record, int providerId, int plan,
 
     const std::string prefix = provider->initPrefix ? provider->initPrefix : "";
     switch (providerId) {
-    case MOBILE_PROVIDER_CINGULAR_BLUE: {
-        const std::span<const CMobilePlan> plans = MobilePlans(providerId);
-        const CMobilePlan& row = plans[plan >= 0 && plan < static_cast<int>(plans.size())
-                                           ? static_cast<size_t>(plan)
-                                           : 0];
-        record.m_mobileApn = row.name;
-        if (plan == MOBILE_CUSTOM_PLAN) {
+        case MOBILE_PROVIDER_CINGULAR_BLUE: {
+            const std::span<const CMobilePlan> plans = MobilePlans(providerId);
+            const CMobilePlan& row =
+                plans[plan >= 0 && plan < static_cast<int>(plans.size()) ? static_cast<size_t>(plan)
+                                                                         : 0];
+            record.m_mobileApn = row.name;
+            if (plan == MOBILE_CUSTOM_PLAN) {
+                record.m_mobileCustomApn = customApn;
+                record.m_mobileInitString = prefix + customApn + kCingularInitSuffix;
+            } else {
+                record.m_mobileInitString = prefix + row.key + kCingularInitSuffix;
+            }
+            record.m_mobileDialString = kGprsDialString;
+            break;
+        }
+        case MOBILE_PROVIDER_CINGULAR_ORANGE:
+            record.m_mobileApn = kCingularOrangePlans[0].name;
             record.m_mobileCustomApn = customApn;
             record.m_mobileInitString = prefix + customApn + kCingularInitSuffix;
-        } else {
-            record.m_mobileInitString = prefix + row.key + kCingularInitSuffix;
-        }
-        record.m_mobileDialString = kGprsDialString;
-        break;
-    }
-    case MOBILE_PROVIDER_CINGULAR_ORANGE:
-        record.m_mobileApn = kCingularOrangePlans[0].name;
-        record.m_mobileCustomApn = customApn;
-        record.m_mobileInitString = prefix + customApn + kCingularInitSuffix;
-        record.m_mobileDialString = kGprsDialString;
-        record.m_mobileUserName = userName;
-        record.m_mobilePassword = password;
-        break;
-    case MOBILE_PROVIDER_SPRINT_PCS:
-    // Verizon runs the same CDMA network access as Sprint PCS and takes the
-    // same modem initialisation.
-    case MOBILE_PROVIDER_VERIZON:
-        record.m_mobileInitString = kCdmaInitString;
-        record.m_mobileDialString = kCdmaDialString;
-        break;
-    default:
-        break;
+            record.m_mobileDialString = kGprsDialString;
+            record.m_mobileUserName = userName;
+            record.m_mobilePassword = password;
+            break;
+        case MOBILE_PROVIDER_SPRINT_PCS:
+        // Verizon runs the same CDMA network access as Sprint PCS and takes the
+        // same modem initialisation.
+        case MOBILE_PROVIDER_VERIZON:
+            record.m_mobileInitString = kCdmaInitString;
+            record.m_mobileDialString = kCdmaDialString;
+            break;
+        default:
+            break;
     }
 }

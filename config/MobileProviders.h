@@ -18,8 +18,8 @@ enum MobileProviderId : int {
 };
 
 struct CMobileProvider {
-    const char* name;        // as the page lists it
-    const char* keyword;     // as the RCI document names it
+    const char* name;     // as the page lists it
+    const char* keyword;  // as the RCI document names it
     int id;
     const char* initPrefix;  // null: none
 };

@@ -38,7 +38,8 @@ public:
     // The whole text or nothing: out changes only when the text is a valid profile.
     static bool Parse(const std::string& text, const std::string& fileName, CProfile& out,
                       std::vector<CProfileProblem>& problems);
-    static bool Load(const std::string& path, CProfile& out, std::vector<CProfileProblem>& problems);
+    static bool Load(const std::string& path, CProfile& out,
+                     std::vector<CProfileProblem>& problems);
 
     // Secrets are written only when asked for; otherwise they are marked as
     // to come from the plan or a prompt.
@@ -118,6 +119,7 @@ private:
     // Ports (number, scenario and details; all m_nPortCount of them) and
     // the device's PPP accounts and address pool.
     std::vector<CPortData> m_ports;
+    std::vector<int> m_portEntries;  // each port's index in the file's list; -1: not listed
     std::vector<CAccount> m_accounts;
     bool m_poolEnabled = false;
     CIpAddress m_poolStart;
