@@ -1812,5 +1812,3 @@ bool CProfile::Apply(const CDiscoveredDevice& device, const CDeviceValues& value
     out = std::move(work);
     return true;
 }
-
-std::vector<std::string> CProfile::SecretNames() const { return {}; }
