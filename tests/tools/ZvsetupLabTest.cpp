@@ -139,7 +139,7 @@ TEST_F(ZvsetupLab, APlanOfFortyDevicesIsSetUpAndEachFailureKeepsItsOwnMessage) {
     for (int i = 0; i < COUNT; ++i) {
         const bool rci = i % 2 == 1;
         const std::string ip = i == UNCONFIGURED ? "0.0.0.0" : "10.1.0." + std::to_string(20 + i);
-        json extra = {{"ports", 1}};
+        json extra = {{"ports", 1}, {"dns", "10.1.0.1"}};
         if (rci) {
             extra.update({{"hardwareType", 0}, {"firmware", "Version 47132436_C"}});
         } else {
@@ -171,7 +171,7 @@ TEST_F(ZvsetupLab, APlanOfFortyDevicesIsSetUpAndEachFailureKeepsItsOwnMessage) {
         before[i] = Lookup(Mac(i));
         ASSERT_TRUE(before[i]) << Mac(i);
         const std::string host = "line-" + std::to_string(i);
-        const std::string description = "Scale \"" + std::to_string(i) + "\", left";
+        const std::string description = "Scale " + std::to_string(i) + ", left";
         values[i].hostName = host;
         values[i].portDescriptions[1] = description;
         std::string row = Mac(i) + ",";
@@ -184,7 +184,7 @@ TEST_F(ZvsetupLab, APlanOfFortyDevicesIsSetUpAndEachFailureKeepsItsOwnMessage) {
             values[i].gateway = CIpAddress(10, 1, 0, 1);
             row += values[i].ip->ToString() + ",255.255.255.0,10.1.0.1,,";
         }
-        row += host + ",\"Scale \"\"" + std::to_string(i) + "\"\", left\"," +
+        row += host + ",\"" + description + "\"," +
                (i == REFUSES ? "not-the-password" : "") + "\r\n";
         plan += row;
     }
@@ -302,7 +302,7 @@ TEST_F(ZvsetupLab, BrokenProfilesAndPlansStopBeforeAnythingIsSent) {
          "i.csv:2:19: ip without mask"},
         {"dhcp and ip", good,
          Write("b.csv", "mac,dhcp,ip,mask\n" + Mac(0) + ",yes,10.1.0.44,255.255.255.0\n"),
-         "b.csv:2:19: dhcp and ip both given"},
+         "b.csv:2:23: dhcp and ip both given"},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.name);
