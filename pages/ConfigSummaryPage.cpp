@@ -2,6 +2,7 @@
 
 #include "comm/DeviceConnection.h"
 #include "config/DeviceData.h"
+#include "config/Profile.h"
 #include "config/ScriptText.h"
 #include "pages/PortSelectionPage.h"
 #include "util/StringTable.h"
@@ -22,15 +23,37 @@
 
 namespace {
 
+const int IDS_PRODUCT = 10;
 const int IDS_SAVE_FAILED = 5069;
 const int IDS_CLICK_HERE = 5107;
+const int IDS_SAVE_PROFILE = 5860;
+const int IDS_INCLUDE_SECRETS = 5861;
 
 const int IDC_REPORT = 1000;
 const int IDC_FOOTER = 1029;
 const int IDC_SAVE_LINK = 1077;
+const int IDC_SAVE_PROFILE_LINK = 1200;
 
+// Room between the report's link and the profile's.
+const int LINK_GAP = 16;
 
 const QString kReportFilter = QStringLiteral("Report Files (*.txt);;All Files (*.*)");
+const QString kProfileFilter = QStringLiteral("Profile Files (*.json);;All Files (*.*)");
+
+QString Text(int id) {
+    return QString::fromStdString(LoadString(id));
+}
+
+// The file the user chooses to save as; a name typed without an extension
+// gets suffix. Empty when the user cancels.
+QString AskSavePath(QWidget* parent, const QString& filter, const QString& suffix) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    return CUiServices::Get().GetSaveFileName(dialog);
+}
 
 std::string DeviceSeparator() {
     return "\r\n" + std::string(100, '-') + "\r\n\r\n";
@@ -89,13 +112,16 @@ CConfigSummaryPage::CConfigSummaryPage() : CWizardPage(IDD) {}
 void CConfigSummaryPage::DoDataExchange(bool bSaveAndValidate) {
     CWizardPage::DoDataExchange(bSaveAndValidate);
     m_linkSave = GetDlgItemAs<CHyperLink>(IDC_SAVE_LINK);
+    m_linkSaveProfile = GetDlgItemAs<CHyperLink>(IDC_SAVE_PROFILE_LINK);
     m_editReport = GetDlgItemAs<CReportEdit>(IDC_REPORT);
 }
 
 bool CConfigSummaryPage::OnInitDialog() {
     CWizardPage::OnInitDialog();
-    if (m_linkSave) {
-        connect(m_linkSave, &CHyperLink::linkClicked, this, &CConfigSummaryPage::OnLinkClicked);
+    for (CHyperLink* link : {m_linkSave.data(), m_linkSaveProfile.data()}) {
+        if (link) {
+            connect(link, &CHyperLink::linkClicked, this, &CConfigSummaryPage::OnLinkClicked);
+        }
     }
     return true;
 }
@@ -110,8 +136,12 @@ bool CConfigSummaryPage::OnSetActive() {
     if (m_linkSave) {
         m_linkSave->SetText(QString::fromStdString(LoadString(IDS_CLICK_HERE)));
         m_linkSave->SetNotifyParent(true);
-        PlaceSaveLink();
     }
+    if (m_linkSaveProfile) {
+        m_linkSaveProfile->SetText(Text(IDS_SAVE_PROFILE));
+        m_linkSaveProfile->SetNotifyParent(true);
+    }
+    PlaceSaveLink();
     if (m_editReport) {
         m_editReport->clear();
         m_editReport->SetText(QString::fromStdString(ReportText()));
@@ -156,6 +186,15 @@ void CConfigSummaryPage::PlaceSaveLink() {
     lead->resize(leadWidth, lead->height());
     m_linkSave->setGeometry(lead->x() + leadWidth, m_linkSave->y(),
                             m_linkSave->sizeHint().width(), m_linkSave->height());
+    // The profile's link ends where the report does, beside the report's
+    // link; a font too wide for both on one line puts it on the next.
+    if (m_linkSaveProfile && m_editReport) {
+        const QRect save = m_linkSave->geometry();
+        const int width = m_linkSaveProfile->sizeHint().width();
+        const int x = m_editReport->geometry().right() + 1 - width;
+        const int y = x > save.right() + LINK_GAP ? save.y() : save.bottom() + 3;
+        m_linkSaveProfile->setGeometry(x, y, width, save.height());
+    }
 }
 
 std::string CConfigSummaryPage::BuildReportText(const std::vector<CDeviceData*>& devices,
@@ -207,17 +246,37 @@ std::string CConfigSummaryPage::ReportText() const {
 void CConfigSummaryPage::OnLinkClicked(int controlId) {
     if (controlId == IDC_SAVE_LINK) {
         SaveReport();
+    } else if (controlId == IDC_SAVE_PROFILE_LINK) {
+        SaveProfile();
+    }
+}
+
+void CConfigSummaryPage::SaveProfile() {
+    if (!m_pDevice) {
+        return;
+    }
+    const QString path = AskSavePath(Widget() ? Widget()->window() : nullptr, kProfileFilter,
+                                     QStringLiteral("json"));
+    if (path.isEmpty()) {
+        return;
+    }
+    const CProfile profile = CProfile::FromDevice(*m_pDevice);
+    // Only asked when there is a secret to leave out; No unless the user
+    // says otherwise, so that no key or password is written by a slip.
+    bool secrets = false;
+    if (profile.ToJson(true) != profile.ToJson(false)) {
+        secrets = CUiServices::Get().MessageBox(
+                      Widget(), Text(IDS_INCLUDE_SECRETS), Text(IDS_PRODUCT), QMessageBox::Question,
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    }
+    if (!profile.Save(path.toStdString(), secrets, nullptr)) {
+        ShowWarningFormatted(IDS_SAVE_FAILED, QDir::toNativeSeparators(path).toStdString());
     }
 }
 
 void CConfigSummaryPage::SaveReport() {
-    QFileDialog dialog(Widget() ? Widget()->window() : nullptr);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(kReportFilter);
-    // A name typed without an extension is saved as a report file.
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    const QString path = CUiServices::Get().GetSaveFileName(dialog);
+    const QString path = AskSavePath(Widget() ? Widget()->window() : nullptr, kReportFilter,
+                                     QStringLiteral("txt"));
     if (path.isEmpty()) {
         return;
     }

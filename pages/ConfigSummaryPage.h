@@ -1,5 +1,6 @@
 // The last page before saving: the report of every device in the run, for
-// the user to check, and a link that saves it as a text file.
+// the user to check, a link that saves it as a text file, and one that saves
+// the device's settings as a profile for other devices.
 #pragma once
 
 #include "wizard/WizardPage.h"
@@ -39,9 +40,11 @@ public:
 private:
     void OnLinkClicked(int controlId);
     void SaveReport();
+    void SaveProfile();
     void PlaceSaveLink();
     std::string ReportText() const;
 
     QPointer<CHyperLink> m_linkSave;
+    QPointer<CHyperLink> m_linkSaveProfile;
     QPointer<CReportEdit> m_editReport;
 };

@@ -27,8 +27,12 @@ void CUiServices::Set(CUiServices* services) {
 QMessageBox::StandardButton CUiServices::MessageBox(QWidget* parent, const QString& text,
                                                     const QString& caption,
                                                     QMessageBox::Icon icon,
-                                                    QMessageBox::StandardButtons buttons) {
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, caption, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultButton);
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -76,13 +80,12 @@ bool CLabUiServices::StartTelnet(const QString& host) {
     return true;
 }
 
-QMessageBox::StandardButton CRecordingUiServices::MessageBox(QWidget*, const QString& text,
-                                                             const QString& caption,
-                                                             QMessageBox::Icon icon,
-                                                             QMessageBox::StandardButtons) {
-    m_messages.push_back({text, caption, icon});
+QMessageBox::StandardButton CRecordingUiServices::MessageBox(
+    QWidget*, const QString& text, const QString& caption, QMessageBox::Icon icon,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+    m_messages.push_back({text, caption, icon, buttons, defaultButton});
     if (m_answers.empty()) {
-        return QMessageBox::Ok;
+        return defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;
     }
     const QMessageBox::StandardButton answer = m_answers.front();
     m_answers.pop_front();

@@ -26,11 +26,11 @@ public:
     // Not owned; null restores the desktop's services.
     static void Set(CUiServices* services);
 
-    // The button pressed.
-    virtual QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text,
-                                                   const QString& caption,
-                                                   QMessageBox::Icon icon,
-                                                   QMessageBox::StandardButtons buttons);
+    // The button pressed; defaultButton is the one Enter presses.
+    virtual QMessageBox::StandardButton MessageBox(
+        QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon,
+        QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // Runs the save dialog the caller has set up (filters, default suffix);
     // the file chosen, as the dialog completes it, or empty when the user
     // cancels.
@@ -56,6 +56,8 @@ public:
         QString text;
         QString caption;
         QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
     };
     // How a file dialog was set up.
     struct FileDialog {
@@ -68,9 +70,11 @@ public:
     CRecordingUiServices() { Set(this); }
     ~CRecordingUiServices() override { Set(nullptr); }
 
-    QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text,
-                                           const QString& caption, QMessageBox::Icon icon,
-                                           QMessageBox::StandardButtons buttons) override;
+    // The next queued answer; without one, the default button, else Ok.
+    QMessageBox::StandardButton MessageBox(
+        QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon,
+        QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) override;
     // The next queued name, typed into the dialog's name field: the dialog
     // completes it as it would for the user. An empty name cancels.
     QString GetSaveFileName(QFileDialog& dialog) override;
@@ -82,7 +86,7 @@ public:
     bool OpenUrl(const QString& address) override;
     bool StartTelnet(const QString& host) override;
 
-    std::deque<QMessageBox::StandardButton> m_answers;  // default: Ok
+    std::deque<QMessageBox::StandardButton> m_answers;  // default: see MessageBox
     std::deque<QString> m_fileNames;                    // default: cancelled
     std::deque<int> m_dialogResults;
     std::function<int(QDialog*)> m_dialogHandler;

@@ -4,6 +4,8 @@
 
 #include "comm/DeviceConnection.h"
 #include "config/ReportBuilder.h"
+#include "config/CommandScriptBuilder.h"
+#include "config/Profile.h"
 #include "config/RciDocumentBuilder.h"
 #include "config/ScriptText.h"
 #include "pages/PortSelectionPage.h"
@@ -17,6 +19,7 @@
 
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -148,7 +151,62 @@ private:
             harness.m_ui.m_fileNames.push_back(answer);
             QTest::mouseClick(harness.Control(1077), Qt::LeftButton);
         }
+        void ClickSaveProfile(const QString& answer) {
+            harness.m_ui.m_fileNames.push_back(answer);
+            QTest::mouseClick(harness.Control(1200), Qt::LeftButton);
+        }
     };
+
+    // A known four-port model on DHCP, with a port for each kind of detail
+    // and two PPP accounts, as the pages leave it.
+    static std::unique_ptr<CDeviceData> Configured(uint8_t last) {
+        auto device = Device(4, "Termora KX 4", [last](CDiscoveredDevice& r) {
+            r.m_firmwareVersion = "Version 47132193_K";
+            r.m_portCount = 4;
+            r.m_mac = CMacAddress(0x02, 0x00, 0x00, 0x00, 0x00, last);
+            r.m_ipAddress = CIpAddress(192, 0, 2, last);
+        });
+        CPortData& tcp = device->GetPort(0);
+        tcp.m_nScenario = SCENARIO_TCP_CLIENT;
+        tcp.m_nState = PORT_CONFIGURED;
+        tcp.m_strDescription = "Scale";
+        tcp.m_tcpClient.m_destination.m_strAddress = "198.51.100.7";
+        tcp.m_tcpClient.m_destination.m_nPort = 2101;
+        tcp.m_nBaudRate = 19200;
+        CPortData& udp = device->GetPort(1);
+        udp.m_nScenario = SCENARIO_UDP_CLIENT;
+        udp.m_nState = PORT_CONFIGURED;
+        CDestinationData destination;
+        destination.m_strAddress = "203.0.113.30";
+        destination.m_nPort = 5000;
+        udp.m_udpClient.AddDestination(destination);
+        device->GetPort(2).m_nScenario = SCENARIO_MODEM_IN_PPP;
+        device->GetPort(2).m_nState = PORT_CONFIGURED;
+        device->GetPort(3).m_nScenario = SCENARIO_MODEM_OUT_PPP;
+        device->GetPort(3).m_nState = PORT_CONFIGURED;
+        CPPPConnectionData in;
+        in.m_strUsername = "dialin";
+        in.m_strPassword = "in-secret";
+        device->m_ppp.AddConnection(in);
+        CPPPConnectionData out;
+        out.m_bOutgoing = 1;
+        out.m_strUsername = "dialout";
+        out.m_strPassword = "out-secret";
+        out.m_strPhoneNumber = "5550100";
+        device->m_ppp.AddConnection(out);
+        return device;
+    }
+
+    static std::vector<std::string> Script(CDeviceData& device) {
+        std::vector<std::string> lines;
+        CCommandScriptBuilder().Build(device, lines);
+        return lines;
+    }
+
+    static unsigned Mode(const QString& path) {
+        struct stat st {};
+        return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+    }
 
     QTemporaryDir m_dir;
 
@@ -156,6 +214,9 @@ private:
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void saveAsProfileAsksAboutSecretsAndWritesThemOnlyOnYes();
+    void aDeviceWithoutSecretsIsNotAskedAboutThem();
+    void aProfileSavedHereGivesASecondDeviceTheSameScript();
 
     void oneDeviceShowsItsReportAloneAndSavesIt() {
         std::vector<std::unique_ptr<CDeviceData>> devices;
@@ -445,6 +506,105 @@ private slots:
                  1);
     }
 };
+
+void CConfigSummaryPageTest::saveAsProfileAsksAboutSecretsAndWritesThemOnlyOnYes() {
+    std::vector<std::unique_ptr<CDeviceData>> devices;
+    devices.push_back(Configured(10));
+    Run run(std::move(devices));
+    auto* link = run.harness.ControlAs<CHyperLink>(1200);
+    auto* report = run.harness.ControlAs<CHyperLink>(1077);
+    QVERIFY(link && report);
+    QCOMPARE(link->text(), QStringLiteral("Save as profile..."));
+    QVERIFY(link->isVisible());
+    // Beside "click here", ending where the report does; on the next line
+    // when the font leaves no room on the same one, and clear of the footer.
+    QCOMPARE(link->geometry().right(), run.harness.Control(1000)->geometry().right());
+    if (link->y() == report->y()) {
+        QVERIFY(link->x() > report->geometry().right());
+    } else {
+        QVERIFY(link->y() > report->geometry().bottom());
+    }
+    QVERIFY(link->geometry().bottom() < run.harness.Control(1029)->y());
+
+    // No by default: the file says where the passwords must come from.
+    const QString path = PathIn(QStringLiteral("plant"));
+    run.ClickSaveProfile(path);
+    QCOMPARE(run.harness.m_ui.m_fileDialogs.size(), size_t(1));
+    const CRecordingUiServices::FileDialog& shown = run.harness.m_ui.m_fileDialogs[0];
+    QVERIFY(shown.save);
+    QVERIFY(shown.confirmOverwrite);
+    QCOMPARE(shown.defaultSuffix, QStringLiteral("json"));
+    QCOMPARE(run.harness.m_ui.m_messages.size(), size_t(1));
+    const CRecordingUiServices::Message& asked = run.harness.m_ui.m_messages[0];
+    QCOMPARE(asked.text, zvtest::Text(5861));
+    QCOMPARE(asked.caption, zvtest::Text(10));
+    QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(asked.defaultButton, QMessageBox::No);
+    const QByteArray without = ReadFile(path + QStringLiteral(".json"));
+    QVERIFY(without.contains("\"secret\": \"required\""));
+    QVERIFY(!without.contains("in-secret"));
+    QVERIFY(!without.contains("out-secret"));
+
+    // Yes: the passwords are in it, and the file is the user's alone.
+    run.harness.m_ui.m_answers.push_back(QMessageBox::Yes);
+    run.ClickSaveProfile(path + QStringLiteral(".json"));
+    const QByteArray with = ReadFile(path + QStringLiteral(".json"));
+    QVERIFY(with.contains("in-secret"));
+    QVERIFY(with.contains("out-secret"));
+    QCOMPARE(Mode(path + QStringLiteral(".json")), 0600u);
+    QCOMPARE(run.harness.m_ui.m_messages.size(), size_t(2));
+
+    // Cancelled: nothing asked, nothing written.
+    run.ClickSaveProfile(QString());
+    QCOMPARE(run.harness.m_ui.m_messages.size(), size_t(2));
+    QCOMPARE(ReadFile(path + QStringLiteral(".json")), with);
+
+    // A place that cannot be written says so, and the page stays.
+    const QString nowhere = PathIn(QStringLiteral("missing/plant.json"));
+    run.ClickSaveProfile(nowhere);
+    QCOMPARE(run.harness.m_ui.m_messages.size(), size_t(4));
+    QCOMPARE(run.harness.m_ui.m_messages.back().text,
+             QStringLiteral("Failed to save %1.").arg(QDir::toNativeSeparators(nowhere)));
+    QCOMPARE(run.harness.Active(), run.page);
+}
+
+void CConfigSummaryPageTest::aDeviceWithoutSecretsIsNotAskedAboutThem() {
+    std::vector<std::unique_ptr<CDeviceData>> devices;
+    devices.push_back(Device(1, "Zuvo Solo KX"));
+    Run run(std::move(devices));
+    const QString path = PathIn(QStringLiteral("solo.json"));
+    run.ClickSaveProfile(path);
+    QVERIFY(run.harness.m_ui.m_messages.empty());
+    CProfile profile;
+    std::vector<CProfileProblem> problems;
+    QVERIFY(CProfile::Load(path.toStdString(), profile, problems));
+}
+
+void CConfigSummaryPageTest::aProfileSavedHereGivesASecondDeviceTheSameScript() {
+    std::vector<std::unique_ptr<CDeviceData>> devices;
+    devices.push_back(Configured(11));
+    Run run(std::move(devices));
+    const QString path = PathIn(QStringLiteral("second.json"));
+    run.ClickSaveProfile(path);  // without the passwords
+
+    CProfile profile;
+    std::vector<CProfileProblem> problems;
+    QVERIFY(CProfile::Load(path.toStdString(), profile, problems));
+    QCOMPARE(profile.RequiredSecrets(),
+             (std::vector<std::string>{"ppp.dialin.password", "ppp.dialout.password"}));
+    CDeviceValues values;
+    values.secrets["ppp.dialin.password"] = "in-secret";
+    values.secrets["ppp.dialout.password"] = "out-secret";
+    const CDiscoveredDevice second = Configured(12)->Discovered();
+    CDeviceData applied;
+    QVERIFY(profile.Apply(second, values, applied, problems));
+    QVERIFY(problems.empty());
+
+    QCOMPARE(applied.m_network.m_mac, CMacAddress(0x02, 0x00, 0x00, 0x00, 0x00, 12));
+    const std::vector<std::string> expected = Script(run.DeviceAt(0));
+    QVERIFY(expected.size() > 40);
+    QCOMPARE(Script(applied), expected);
+}
 
 QTEST_MAIN(CConfigSummaryPageTest)
 #include "ConfigSummaryPageTest.moc"

@@ -398,11 +398,12 @@ private:
         m_pages[QStringLiteral("PPP outgoing")] = {
             real(PAGE_PPP_OUTGOING, MAC_MODEM),
             Row({"connectionList", "addButton"}, false, false), QStringLiteral("a")};
-        m_pages[QStringLiteral("summary")] = {real(PAGE_SUMMARY, MAC_KX4),
-                                              Row({"reportEdit", "saveReportLink"}), QString()};
+        m_pages[QStringLiteral("summary")] = {
+            real(PAGE_SUMMARY, MAC_KX4),
+            Row({"reportEdit", "saveReportLink", "saveProfileLink"}), QString()};
         m_pages[QStringLiteral("summary, unclassified")] = {
-            real(PAGE_SUMMARY_UNCLASSIFIED, MAC_KX4), Row({"reportEdit", "saveReportLink"}),
-            QString()};
+            real(PAGE_SUMMARY_UNCLASSIFIED, MAC_KX4),
+            Row({"reportEdit", "saveReportLink", "saveProfileLink"}), QString()};
         m_pages[QStringLiteral("discovery")] = {
             [](CKeyboardAccessibilityLabTest& t) {
                 auto* page = t.PushReal(PAGE_DISCOVERY, nullptr);
