@@ -64,12 +64,12 @@ double SetUpDevices(const CProfile& profile, int first, int count) {
         row.values.ip = Planned(i);
         row.values.mask = CIpAddress(255, 255, 255, 0);
         row.values.gateway = CIpAddress(10, 1, 0, 1);
-        row.values.hostName = "line-" + std::to_string(i);
+        if (i % 2 == 0) {  // a Linkra takes no host name
+            row.values.hostName = "line-" + std::to_string(i);
+        }
         rows.push_back(row);
     }
-    CSetupOptions options;
-    options.jobs = count;
-    CSetupRun run(profile, rows, CSetupRun::MODE_APPLY, options);
+    CSetupRun run(profile, rows, CSetupRun::MODE_APPLY, CSetupOptions());  // zvsetup's default jobs
     const auto start = zvbench::Clock::now();
     run.Run();
     const double seconds = zvbench::Seconds(zvbench::Clock::now() - start);

@@ -170,9 +170,14 @@ TEST_F(ZvsetupLab, APlanOfFortyDevicesIsSetUpAndEachFailureKeepsItsOwnMessage) {
     for (int i = 0; i < COUNT; ++i) {
         before[i] = Lookup(Mac(i));
         ASSERT_TRUE(before[i]) << Mac(i);
-        const std::string host = "line-" + std::to_string(i);
+        // A host name only where the page would take one: not on a Linkra
+        // (it reports no DNS server), not with DHCP.
+        const bool named = i % 2 == 0 && i != DHCP;
+        const std::string host = named ? "line-" + std::to_string(i) : "";
         const std::string description = "Scale " + std::to_string(i) + ", left";
-        values[i].hostName = host;
+        if (named) {
+            values[i].hostName = host;
+        }
         values[i].portDescriptions[1] = description;
         std::string row = Mac(i) + ",";
         if (i == DHCP) {
@@ -190,7 +195,7 @@ TEST_F(ZvsetupLab, APlanOfFortyDevicesIsSetUpAndEachFailureKeepsItsOwnMessage) {
     }
     const std::string planPath = Write("plan.csv", plan);
 
-    const auto run = Zvsetup({"apply", profilePath, "--plan", planPath, "--jobs", "40", "--json"});
+    const auto run = Zvsetup({"apply", profilePath, "--plan", planPath, "--json"});
     EXPECT_EQ(1, run.status) << run.err;
     const json report = json::parse(run.out, nullptr, false);
     ASSERT_TRUE(report.is_object()) << run.out << run.err;
@@ -243,12 +248,24 @@ TEST_F(ZvsetupLab, APlanOfFortyDevicesIsSetUpAndEachFailureKeepsItsOwnMessage) {
         for (size_t k = 0; k < lines.size(); ++k) {
             EXPECT_EQ(lines[k] + "\n", posts[k + 1].value("body", "")) << k;
         }
-        // The plan's own values went over the wire.
+        // The plan's own values went over the wire (RCI documents carry no
+        // host name or port description).
         std::string all;
         for (const json& post : posts) {
             all += post.value("body", "");
         }
-        EXPECT_NE(std::string::npos, all.find("line-" + std::to_string(i))) << all;
+        std::vector<std::string> planned;
+        if (rci) {
+            planned.push_back(values[i].ip->ToString());
+        } else {
+            planned.push_back("Scale " + std::to_string(i) + ", left");
+        }
+        if (values[i].hostName) {
+            planned.push_back(*values[i].hostName);
+        }
+        for (const std::string& value : planned) {
+            EXPECT_NE(std::string::npos, all.find(value)) << value << "\n" << all;
+        }
         // The report's log is the save workflow's, with the device's replies.
         const std::string log = entry["log"];
         EXPECT_NE(std::string::npos,
@@ -312,6 +329,68 @@ TEST_F(ZvsetupLab, BrokenProfilesAndPlansStopBeforeAnythingIsSent) {
         EXPECT_NE(std::string::npos, run.err.find("nothing was sent")) << run.err;
     }
     EXPECT_EQ(journalBefore, lab.Journal(sim).size());
+}
+
+// check --plan looks each device up and holds it against the profile and its
+// row, and writes nothing: only searches reach the devices.
+TEST_F(ZvsetupLab, CheckPlanFindsWhatDoesNotFitAndWritesNothing) {
+    const int sim = Sim({zvlab::SimDevice(Mac(0).c_str(), "Zuvo Solo KX", "10.1.0.20",
+                                          {{"ports", 1}, {"hardwareType", 11}, {"dns", "10.1.0.1"},
+                                           {"firmware", "Version 47132193_K"}}),
+                         zvlab::SimDevice(Mac(1).c_str(), "Zuvo Linkra BX", "10.1.0.21",
+                                          {{"ports", 1}, {"hardwareType", 0}, {"dns", "10.1.0.1"},
+                                           {"firmware", "Version 47132436_C"}}),
+                         zvlab::SimDevice(Mac(2).c_str(), "Zuvo Linkra BX", "10.1.0.22",
+                                          {{"ports", 1}, {"hardwareType", 0},
+                                           {"firmware", "Version 47132436_C"}})});
+    ASSERT_GE(sim, 0);
+    auto model = Configured(Mac(0));
+    ASSERT_TRUE(model);
+    const std::string profile = SaveProfile(*model);
+    const size_t journalBefore = lab.Journal(sim).size();
+
+    // A Linkra reports no DNS server even when it has one: no host name.
+    const std::string fits = Mac(0) + ",10.1.0.50,255.255.255.0,press-1\n" + Mac(2) +
+                             ",10.1.0.52,255.255.255.0,\n";
+    const std::string hostName = Mac(1) + ",10.1.0.51,255.255.255.0,press-2\n";
+    const std::string absent = "02:00:00:21:00:99,10.1.0.53,255.255.255.0,\n";
+    const struct {
+        const char* name;
+        std::string rows;
+        int status;
+    } CASES[] = {
+        {"every device fits", fits, 0},
+        {"a host name for a Linkra", fits + hostName, 1},
+        {"a device that does not answer", fits + hostName + absent, 4},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        const std::string plan = Write("check.csv", "mac,ip,mask,hostname\n" + c.rows);
+        const auto run = Zvsetup({"check", profile, "--plan", plan, "--json"});
+        EXPECT_EQ(c.status, run.status) << run.err;
+        const json report = json::parse(run.out, nullptr, false);
+        ASSERT_TRUE(report.is_object()) << run.out << run.err;
+        EXPECT_EQ(c.status, report["exitCode"]);
+        for (const json& entry : report["devices"]) {
+            const std::string mac = entry["mac"];
+            SCOPED_TRACE(mac);
+            if (mac == Mac(1)) {
+                EXPECT_EQ("does not fit", entry["result"]);
+                EXPECT_NE(std::string::npos,
+                          entry["message"].get<std::string>().find("takes no host name"))
+                    << entry["message"];
+            } else if (mac == "02:00:00:21:00:99") {
+                EXPECT_EQ("not found", entry["result"]);
+            } else {
+                EXPECT_EQ("succeeded", entry["result"]) << entry["message"];
+            }
+        }
+    }
+    const auto journal = lab.Journal(sim);
+    for (size_t k = journalBefore; k < journal.size(); ++k) {
+        EXPECT_EQ(1, journal[k].value("type", 0)) << journal[k].dump();  // discovery
+    }
+    EXPECT_GT(journal.size(), journalBefore);
 }
 
 // The example playbook, run by ansible-core against the local host inside

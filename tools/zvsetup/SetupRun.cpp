@@ -102,7 +102,8 @@ CSetupRun::CSetupRun(const CProfile& profile, std::vector<CPlanRow> rows, Mode m
         m_devices.push_back(std::move(device));
     }
     if (m_options.jobs < 1) {
-        m_options.jobs = 1;
+        m_options.jobs = std::max(1, std::min(static_cast<int>(m_devices.size()),
+                                              CSetupOptions::DEFAULT_JOBS_LIMIT));
     }
 }
 

@@ -47,8 +47,10 @@ struct CSetupDevice {
 };
 
 struct CSetupOptions {
-    static constexpr int DEFAULT_JOBS = 8;
-    int jobs = DEFAULT_JOBS;
+    // Most of a device's time is spent waiting for its reboots and searches,
+    // so by default every device of the plan runs at once, up to this many.
+    static constexpr int DEFAULT_JOBS_LIMIT = 64;
+    int jobs = 0;  // 0: the default
     CSaveTiming timing;
     // The device login for the rows without one; none: the record's own (the
     // factory default a new record carries).

@@ -63,8 +63,9 @@ const char USAGE[] =
     "      --gateway GW      its gateway\n"
     "      --dhcp            DHCP in place of a static address\n"
     "      --plan FILE       the devices and their values\n"
-    "  -j, --jobs N          set up at most N devices at once (default 8; 1: one\n"
-    "                        after the other)\n"
+    "  -j, --jobs N          set up at most N devices at once (default: every\n"
+    "                        device of the plan, at most 64; 1: one after the\n"
+    "                        other)\n"
     "      --json            the report as JSON on standard output: each device's\n"
     "                        result, summary and log, and the totals\n"
     "      --password-stdin  read the device password from the first line of\n"
@@ -96,7 +97,7 @@ struct COptions {
     std::optional<CMacAddress> mac;
     CDeviceValues values;
     bool dhcp = false, json = false, passwordStdin = false;
-    int jobs = CSetupOptions::DEFAULT_JOBS;
+    int jobs = 0;  // the run's default
 };
 
 int ParseArguments(int argc, char** argv, COptions& o) {
