@@ -1,6 +1,7 @@
 // zvsetup: sets up devices from a profile on the command line, one by MAC
 // address or every device of a plan, on the same core as the wizard.
 #include <getopt.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -291,20 +292,44 @@ public:
             std::fflush(stdout);
             return;
         }
+        size_t done = 0, waiting = 0;
+        for (const CSetupDevice& d : devices) {
+            done += d.step == STEP_DONE;
+            waiting += d.step == STEP_WAITING;
+        }
+        // A plan taller than the terminal shows the devices at work only:
+        // lines that scrolled away could not be redrawn.
+        const size_t room = TerminalRows() > 3 ? TerminalRows() - 3 : 1;
+        const bool all = devices.size() <= room;
+        std::string body;
+        size_t lines = 0;
+        for (const CSetupDevice& d : devices) {
+            if ((all || (d.step != STEP_DONE && d.step != STEP_WAITING)) && lines < room) {
+                body += d.row.mac.ToString() + "  " + Line(d) + "\n";
+                ++lines;
+            }
+        }
+        if (!all) {
+            body += std::to_string(done) + " done, " +
+                    std::to_string(devices.size() - done - waiting) + " at work, " +
+                    std::to_string(waiting) + " waiting\n";
+            ++lines;
+        }
+        constexpr size_t WIDTH = 40;
+        const size_t filled = devices.empty() ? WIDTH : done * WIDTH / devices.size();
+        body += "[" + std::string(filled, '#') + std::string(WIDTH - filled, '-') + "] " +
+                std::to_string(done) + "/" + std::to_string(devices.size()) + "\n";
+        ++lines;
+        if (body == m_shown) {
+            return;
+        }
         std::string frame;
         if (m_drawn > 0) {
             frame += "\x1b[" + std::to_string(m_drawn) + "F";  // back to the first line
         }
-        size_t done = 0;
-        for (const CSetupDevice& d : devices) {
-            done += d.step == STEP_DONE;
-            frame += "\x1b[2K" + d.row.mac.ToString() + "  " + Line(d) + "\n";
-        }
-        constexpr size_t WIDTH = 40;
-        const size_t filled = devices.empty() ? WIDTH : done * WIDTH / devices.size();
-        frame += "\x1b[2K[" + std::string(filled, '#') + std::string(WIDTH - filled, '-') + "] " +
-                 std::to_string(done) + "/" + std::to_string(devices.size()) + "\n";
-        m_drawn = devices.size() + 1;
+        frame += "\x1b[J" + body;  // clear the old frame to the end of the screen
+        m_drawn = lines;
+        m_shown = body;
         std::fputs(frame.c_str(), stdout);
         std::fflush(stdout);
     }
@@ -317,8 +342,14 @@ private:
         return SetupStepText(d.step);
     }
 
+    static size_t TerminalRows() {
+        winsize size{};
+        return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : 24;
+    }
+
     bool m_terminal, m_quiet;
     size_t m_drawn = 0;
+    std::string m_shown;
     std::vector<int> m_last;
 };
 
