@@ -27,10 +27,6 @@ bool AllOf(std::string_view text, std::string_view extra) {
     });
 }
 
-const std::array<int, 20> BAUD_RATES = {50,    75,    110,   134,   150,    200,   300,
-                                        600,   1200,  1800,  2400,  4800,   9600,  14400,
-                                        19200, 28800, 38400, 57600, 115200, 230400};
-
 const char* const SSL_FAMILY = "Zuvo Linkra";
 
 }  // namespace
@@ -143,12 +139,9 @@ bool IsTimeoutSeconds(long long seconds) {
     return seconds >= 1 && seconds <= MAX_TIMEOUT;
 }
 
-std::span<const int> BaudRates() {
-    return BAUD_RATES;
-}
-
 bool IsBaudRate(long long rate) {
-    return std::find(BAUD_RATES.begin(), BAUD_RATES.end(), rate) != BAUD_RATES.end();
+    return std::find(SERIAL_BAUD_RATES.begin(), SERIAL_BAUD_RATES.end(), rate) !=
+           SERIAL_BAUD_RATES.end();
 }
 
 bool IsTcpServiceOffered(std::string_view productName, int service) {

@@ -4,7 +4,7 @@
 // warning.
 #pragma once
 
-#include <span>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -106,7 +106,9 @@ bool IsSocketPort(long long port);
 bool IsTimeoutSeconds(long long seconds);
 
 // The rates of the serial settings page, lowest first.
-std::span<const int> BaudRates();
+inline constexpr std::array<int, 20> SERIAL_BAUD_RATES = {
+    50,   75,   110,  134,   150,   200,   300,   600,   1200,   1800,
+    2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200, 230400};
 bool IsBaudRate(long long rate);
 
 // Whether the outgoing TCP page offers the service on this product: Raw TCP

@@ -564,7 +564,9 @@ void CProfile::CReader::ReadNetwork(CProfile& p, const Json& root) {
         return;
     }
     int mode = 1;
-    reader.Choice(*network, path, "mode", MODES, mode, true);
+    if (!reader.Choice(*network, path, "mode", MODES, mode, true)) {
+        return;
+    }
     p.m_dhcp = mode == 1;
     if (p.m_dhcp) {
         // The page stores no addresses or names for DHCP.

@@ -118,8 +118,15 @@ set(CPACK_DEBIAN_WIZARD_PACKAGE_NAME ${ZV_PACKAGE_WIZARD})
 set(CPACK_DEBIAN_WIZARD_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_WIZARD_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_WIZARD_PACKAGE_SUGGESTS telnet)
+# The pictures are SVG, read through Qt's SVG image plugin, which the program
+# does not link, so dpkg-shlibdeps cannot see it. No font package: the wizard
+# draws in the desktop's font, and the pages name a generic family last;
+# fontconfig, which Qt needs, already brings a font (fonts-dejavu-core or one
+# of its alternatives).
+find_package(Qt6 REQUIRED COMPONENTS Svg)
+set(CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS "libqt6svg6 (>= ${Qt6Svg_VERSION})")
 if(TARGET nvdxfind)
-    set(CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS ${ZV_LIBRARY_DEPENDS})
+    string(APPEND CPACK_DEBIAN_WIZARD_PACKAGE_DEPENDS ", ${ZV_LIBRARY_DEPENDS}")
 endif()
 set(CPACK_DEBIAN_WIZARD_DESCRIPTION "setup wizard for Zuvo device servers
 The Zuvo Device Setup Wizard (zvcfgwiz) finds a newly installed Zuvo device

@@ -1,5 +1,5 @@
 // "View Report..." on the save page: the save run's detailed log, read-only,
-// to select and copy from.
+// to select and copy from, with a Close button.
 #pragma once
 
 #include <QDialog>
@@ -7,6 +7,7 @@
 #include <string>
 
 class CReportEdit;
+class QPushButton;
 
 class CErrorReportDialog : public QDialog {
     Q_OBJECT
@@ -19,11 +20,11 @@ public:
 
     void setVisible(bool visible) override;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    QPushButton* CloseButton() const { return m_pClose; }
 
 private:
     std::string m_strLog;
     CReportEdit* m_editReport = nullptr;
+    QPushButton* m_pClose = nullptr;
     bool m_bInitDone = false;
 };

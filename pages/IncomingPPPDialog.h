@@ -10,7 +10,7 @@ class CIncomingPPPDialog : public CPPPAccountDialog {
 
 public:
     static constexpr int IDD = 185;
-    static constexpr int MAX_TIMEOUT = 65535;
+    static constexpr int MAX_TIMEOUT = ::MAX_TIMEOUT;
 
     explicit CIncomingPPPDialog(CDeviceData* device, QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "pages/IpSettingsPage.h"
 
 #include "config/DeviceData.h"
+#include "config/EntryRules.h"
 #include "config/ScriptText.h"
 #include "wizard/FilterEdit.h"
 #include "wizard/IpAddressEdit.h"
@@ -14,19 +15,12 @@
 
 namespace {
 
-const int IDS_INVALID_IP_ADDRESS = 15;
-const int IDS_INVALID_NETWORK = 18;
-const int IDS_CLASS_D = 5079;
-const int IDS_CLASS_E = 5080;
 const int IDS_INCOMPLETE_IP_ADDRESS = 5081;
 const int IDS_INCOMPLETE_SUBNET_MASK = 5082;
 const int IDS_INCOMPLETE_GATEWAY = 5083;
 const int IDS_INVALID_HOST_NAME = 5090;
 const int IDS_INVALID_DOMAIN = 5091;
 const int IDS_INCOMPLETE_DNS = 5111;
-const int IDS_INVALID_SUBNET_MASK = 5136;
-const int IDS_BROADCAST_ADDRESS = 5137;
-const int IDS_NO_ROUTE = 5138;
 
 const int IDC_DHCP = 114;
 const int IDC_STATIC = 1045;
@@ -39,8 +33,6 @@ const int IDC_HOST_NAME = 1038;
 const int IDC_SUBTITLE = 1003;
 const int IDC_FOOTER = 1029;
 
-const int DOMAIN_LIMIT = 63;
-const int HOST_NAME_LIMIT = 16;
 
 void SetUpNameEdit(CFilterEdit* edit, int limit) {
     if (!edit) {
@@ -265,31 +257,14 @@ bool CIpSettingsPage::Validate() {
     if (!m_ipGateway->IsBlank() && !m_ipGateway->IsComplete()) {
         return Reject(IDS_INCOMPLETE_GATEWAY, m_ipGateway);
     }
-    const CIpAddress address = m_ipAddress->GetAddress();
-    const CIpAddress mask = m_ipSubnetMask->GetAddress();
-    const uint32_t ip = address.HostOrder();
-    const uint32_t m = mask.HostOrder();
-    const uint32_t g = m_ipGateway->GetAddress().HostOrder();
-    if (address.IsZero()) {
-        return Reject(IDS_INVALID_IP_ADDRESS, m_ipAddress);
-    }
-    if (mask.IsZero() || mask.IsAllOnes()) {
-        return Reject(IDS_INVALID_SUBNET_MASK, m_ipSubnetMask);
-    }
-    if (address.IsClassD()) {
-        return Reject(IDS_CLASS_D, m_ipAddress);
-    }
-    if (address.IsClassE()) {
-        return Reject(IDS_CLASS_E, m_ipAddress);
-    }
-    if ((ip & m) == 0 || (ip & ~m) == 0) {
-        return Reject(IDS_INVALID_NETWORK, m_ipAddress);
-    }
-    if ((ip & ~m) == ~m) {
-        return Reject(IDS_BROADCAST_ADDRESS, m_ipAddress);
-    }
-    if (g != 0 && (g & m) != (ip & m)) {
-        return Reject(IDS_NO_ROUTE, m_ipGateway);
+    EIpSettingsField field = EIpSettingsField::ADDRESS;
+    const int message = CheckIpSettings(m_ipAddress->GetAddress(), m_ipSubnetMask->GetAddress(),
+                                        m_ipGateway->GetAddress(), field);
+    if (message != MSG_ENTRY_OK) {
+        CIpAddressEdit* at = field == EIpSettingsField::MASK      ? m_ipSubnetMask.data()
+                             : field == EIpSettingsField::GATEWAY ? m_ipGateway.data()
+                                                                  : m_ipAddress.data();
+        return Reject(message, at);
     }
     if (IsEnabled(m_ipDnsServer) && !m_ipDnsServer->IsBlank() && !m_ipDnsServer->IsComplete()) {
         return Reject(IDS_INCOMPLETE_DNS, m_ipDnsServer);

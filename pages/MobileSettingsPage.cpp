@@ -1,6 +1,7 @@
 #include "pages/MobileSettingsPage.h"
 
 #include "config/DeviceData.h"
+#include "config/MobileProviders.h"
 #include "config/ScriptText.h"
 #include "pages/RciText.h"
 #include "wizard/PageFlow.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -29,53 +31,6 @@ const int IDC_PLAN_LABEL = 1175;
 const int IDC_USER_NAME_LABEL = 1176;
 const int IDC_PASSWORD_LABEL = 1177;
 
-// The device's chat script takes these as written: the backslash sequences
-// are its own escapes, not ours.
-const char kCingularInitPrefix[] = R"('' AT\046FE1\046K3Q0\046C1+cgdcont=1,\042IP\042,\042)";
-const char kCingularInitSuffix[] = R"(\042 OK \c)";
-const char kGprsDialString[] = "*99#";
-const char kCdmaInitString[] = R"(ATE1V1\046C1)";
-const char kCdmaDialString[] = "#777";
-
-struct SProvider {
-    const char* name;
-    int id;
-    const char* initPrefix;  // null: none
-};
-
-const SProvider kProviders[] = {
-    {"Cingular Wireless - Blue", CMobileSettingsPage::PROVIDER_CINGULAR_BLUE, kCingularInitPrefix},
-    {"Cingular Wireless - Orange", CMobileSettingsPage::PROVIDER_CINGULAR_ORANGE,
-     kCingularInitPrefix},
-    {"Sprint PCS", CMobileSettingsPage::PROVIDER_SPRINT_PCS, nullptr},
-    {"Verizon", CMobileSettingsPage::PROVIDER_VERIZON, nullptr},
-    {"Custom", CMobileSettingsPage::PROVIDER_CUSTOM, nullptr},
-};
-
-struct SPlan {
-    const char* name;
-    const char* key;
-};
-
-// By their index in the list.
-const SPlan kCingularBluePlans[] = {
-    {"Proxy APN", "proxy"},
-    {"Public APN", "public"},
-    {"Internet APN", "internet"},
-    {"Custom APN", "custom"},
-};
-const int CINGULAR_BLUE_CUSTOM_PLAN = 3;
-const SPlan kCingularOrangePlans[] = {{"Custom APN", "custom"}};
-
-const SProvider& ProviderRow(int id) {
-    for (const SProvider& provider : kProviders) {
-        if (provider.id == id) {
-            return provider;
-        }
-    }
-    return kProviders[0];
-}
-
 void Show(std::initializer_list<QWidget*> controls, bool show) {
     for (QWidget* control : controls) {
         if (control) {
@@ -92,9 +47,8 @@ void Enable(std::initializer_list<QWidget*> controls, bool enable) {
     }
 }
 
-template <size_t N>
-void FillPlans(QComboBox* combo, const SPlan (&plans)[N]) {
-    for (const SPlan& plan : plans) {
+void FillPlans(QComboBox* combo, std::span<const CMobilePlan> plans) {
+    for (const CMobilePlan& plan : plans) {
         combo->addItem(QString::fromLatin1(plan.name));
     }
     combo->setCurrentIndex(0);
@@ -136,7 +90,7 @@ bool CMobileSettingsPage::OnInitDialog() {
     }
     FillProviders();
     m_comboPlan->clear();
-    FillPlans(m_comboPlan, kCingularBluePlans);
+    FillPlans(m_comboPlan, MobilePlans(PROVIDER_CINGULAR_BLUE));
     OnProviderChanged();
 
     // The page was here before: show what the user left.
@@ -165,8 +119,8 @@ void CMobileSettingsPage::FillProviders() {
     QComboBox* combo = m_comboProvider;
     combo->clear();
     const int carrierKind = m_pDevice ? m_pDevice->Discovered().GetCarrierKind() : 0;
-    for (const SProvider& provider : kProviders) {
-        if (provider.id & carrierKind) {
+    for (const CMobileProvider& provider : MobileProviders()) {
+        if (IsMobileProviderOffered(carrierKind, provider.id)) {
             combo->addItem(QString::fromLatin1(provider.name), provider.id);
         }
     }
@@ -216,7 +170,7 @@ void CMobileSettingsPage::OnProviderChanged() {
     plan->clear();
     switch (SelectedProviderId()) {
         case PROVIDER_CINGULAR_BLUE:
-            FillPlans(plan, kCingularBluePlans);
+            FillPlans(plan, MobilePlans(PROVIDER_CINGULAR_BLUE));
             Show(planControls, true);
             Enable(planControls, true);
             Show(customControls, true);
@@ -224,7 +178,7 @@ void CMobileSettingsPage::OnProviderChanged() {
             Show(loginControls, false);
             break;
         case PROVIDER_CINGULAR_ORANGE:
-            FillPlans(plan, kCingularOrangePlans);
+            FillPlans(plan, MobilePlans(PROVIDER_CINGULAR_ORANGE));
             Show(planControls, true);
             Enable(planControls, true);
             Show(customControls, true);
@@ -251,14 +205,13 @@ void CMobileSettingsPage::OnPlanChanged() {
     if (SelectedProviderId() != PROVIDER_CINGULAR_BLUE || !m_comboPlan) {
         return;
     }
-    const bool custom = m_comboPlan->currentIndex() == CINGULAR_BLUE_CUSTOM_PLAN;
+    const bool custom = m_comboPlan->currentIndex() == MOBILE_CUSTOM_PLAN;
     Enable({m_editCustomName, GetDlgItem(IDC_CUSTOM_NAME_LABEL)}, custom);
 }
 
 bool CMobileSettingsPage::Validate(int providerId) {
-    const bool customName = (providerId == PROVIDER_CINGULAR_BLUE && m_comboPlan &&
-                             m_comboPlan->currentIndex() == CINGULAR_BLUE_CUSTOM_PLAN) ||
-                            providerId == PROVIDER_CINGULAR_ORANGE;
+    const bool customName =
+        NeedsCustomApn(providerId, m_comboPlan ? m_comboPlan->currentIndex() : 0);
     if (customName && IsShown(m_editCustomName)) {
         if (m_editCustomName->text().isEmpty()) {
             ShowWarning(IDS_ENTER_CUSTOM_VALUE);
@@ -285,60 +238,14 @@ bool CMobileSettingsPage::Validate(int providerId) {
 }
 
 void CMobileSettingsPage::Store(int providerId) {
-    CDiscoveredDevice& record = m_pDevice->m_network.m_discovered;
-    // Whatever an earlier choice stored goes, so that no other provider's
-    // APN or login reaches the device with this one.
-    record.m_mobileApn.clear();
-    record.m_mobileCustomApn.clear();
-    record.m_mobileInitString.clear();
-    record.m_mobileDialString.clear();
-    record.m_mobileUserName.clear();
-    record.m_mobilePassword.clear();
-
-    record.SetMobileProviderId(providerId);
-    if (providerId == PROVIDER_NONE) {
-        // Nothing this carrier offers: no provider at all, not the first one.
-        record.m_mobileProvider.clear();
-        return;
-    }
-    const SProvider& provider = ProviderRow(providerId);
-    record.m_mobileProvider = provider.name;
-
-    const std::string prefix = provider.initPrefix ? provider.initPrefix : "";
-    switch (providerId) {
-        case PROVIDER_CINGULAR_BLUE: {
-            const int plan = m_comboPlan ? m_comboPlan->currentIndex() : 0;
-            const SPlan& row = kCingularBluePlans[plan >= 0 && plan < 4 ? plan : 0];
-            record.m_mobileApn = row.name;
-            if (plan == CINGULAR_BLUE_CUSTOM_PLAN && IsShown(m_editCustomName)) {
-                record.m_mobileCustomApn = Std(m_editCustomName->text());
-                record.m_mobileInitString = prefix + record.m_mobileCustomApn + kCingularInitSuffix;
-            } else {
-                record.m_mobileInitString = prefix + row.key + kCingularInitSuffix;
-            }
-            record.m_mobileDialString = kGprsDialString;
-            break;
-        }
-        case PROVIDER_CINGULAR_ORANGE:
-            record.m_mobileApn = kCingularOrangePlans[0].name;
-            if (IsShown(m_editCustomName)) {
-                record.m_mobileCustomApn = Std(m_editCustomName->text());
-                record.m_mobileInitString = prefix + record.m_mobileCustomApn + kCingularInitSuffix;
-                record.m_mobileDialString = kGprsDialString;
-                record.m_mobileUserName = m_editUserName ? Std(m_editUserName->text()) : "";
-                record.m_mobilePassword = m_editPassword ? Std(m_editPassword->text()) : "";
-            }
-            break;
-        case PROVIDER_SPRINT_PCS:
-        // Verizon runs the same CDMA network access as Sprint PCS and takes the
-        // same modem initialisation.
-        case PROVIDER_VERIZON:
-            record.m_mobileInitString = kCdmaInitString;
-            record.m_mobileDialString = kCdmaDialString;
-            break;
-        default:
-            break;
-    }
+    const int plan = m_comboPlan ? m_comboPlan->currentIndex() : 0;
+    const std::string customApn =
+        NeedsCustomApn(providerId, plan) && IsShown(m_editCustomName) ? Std(m_editCustomName->text())
+                                                                      : std::string();
+    const bool login = providerId == PROVIDER_CINGULAR_ORANGE;
+    StoreMobileChoice(m_pDevice->m_network.m_discovered, providerId, plan, customApn,
+                      login && m_editUserName ? Std(m_editUserName->text()) : std::string(),
+                      login && m_editPassword ? Std(m_editPassword->text()) : std::string());
 }
 
 int CMobileSettingsPage::OnWizardNext() {

@@ -2,6 +2,7 @@
 // modem's initialisation and dial strings follow.
 #pragma once
 
+#include "config/MobileProviders.h"
 #include "wizard/WizardPage.h"
 
 #include <QPointer>
@@ -18,12 +19,12 @@ public:
 
     // Each id is a bit tested against the device's carrier kind.
     enum ProviderId {
-        PROVIDER_NONE = -1,
-        PROVIDER_CINGULAR_BLUE = 1,
-        PROVIDER_CINGULAR_ORANGE = 2,
-        PROVIDER_SPRINT_PCS = 4,
-        PROVIDER_VERIZON = 8,
-        PROVIDER_CUSTOM = 16,
+        PROVIDER_NONE = MOBILE_PROVIDER_NONE,
+        PROVIDER_CINGULAR_BLUE = MOBILE_PROVIDER_CINGULAR_BLUE,
+        PROVIDER_CINGULAR_ORANGE = MOBILE_PROVIDER_CINGULAR_ORANGE,
+        PROVIDER_SPRINT_PCS = MOBILE_PROVIDER_SPRINT_PCS,
+        PROVIDER_VERIZON = MOBILE_PROVIDER_VERIZON,
+        PROVIDER_CUSTOM = MOBILE_PROVIDER_CUSTOM,
     };
 
     CMobileSettingsPage();

@@ -4,6 +4,7 @@
 // list; each variant shows and edits the accounts of its own direction.
 #pragma once
 
+#include "config/EntryRules.h"
 #include "wizard/WizardPage.h"
 
 #include <QDialog>
@@ -32,8 +33,8 @@ public:
 
     enum Column { COLUMN_USERNAME = 0, COLUMN_ADDRESS = 1, COLUMN_DETAIL = 2 };
     // Add stops at this many rows.
-    static constexpr int MAX_CONNECTIONS = 9;
-    static constexpr int MAX_POOL_SIZE = 4;
+    static constexpr int MAX_CONNECTIONS = MAX_PPP_ACCOUNTS;
+    static constexpr int MAX_POOL_SIZE = ::MAX_POOL_SIZE;
 
     // type: PAGE_PPP_INCOMING or PAGE_PPP_OUTGOING.
     explicit CPPPConnectionPage(unsigned int type);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "wizard/DibStatic.h"
+#include "config/EntryRules.h"
 #include "wizard/WizardPage.h"
 
 #include <QPointer>
@@ -19,9 +20,7 @@ public:
     static constexpr int IDD = 128;
 
     // The rates offered, lowest first.
-    static constexpr std::array<int, 20> BAUD_RATES = {
-        50,   75,   110,  134,   150,   200,   300,   600,   1200,   1800,
-        2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200, 230400};
+    static constexpr const std::array<int, 20>& BAUD_RATES = SERIAL_BAUD_RATES;
 
     CPortSettingsPage();
 

@@ -39,6 +39,8 @@ const int IDS_COMPLETED = 5102;
 const int IDS_SAVING_HEADER_BRIDGE = 5108;
 const int IDS_SAVING_BODY_BRIDGE = 5110;
 const int IDS_REGISTER_DEVICES = 5112;
+const int IDS_FAILED_HEADER = 5620;
+const int IDS_FAILED_HEADER_BRIDGE = 5621;
 
 const int IDC_TITLE = 1002;
 const int IDC_HEADER = 1003;
@@ -298,6 +300,13 @@ void CSaveConfigPage::OnSaveComplete(bool saved) {
         m_strHeaderTitle = Text(IDS_CONGRATULATIONS);
         m_strHeader = QString::fromStdString(
             FormatString(IDS_COMPLETED, LoadString(IDS_PRODUCT).c_str()));
+    } else if (m_nScenario == SCENARIO_SERIAL_BRIDGE) {
+        // "is being saved" would be a promise the run did not keep.
+        m_strHeader = Text(IDS_FAILED_HEADER_BRIDGE);
+    } else {
+        const CDeviceData* device = FirstDevice();
+        m_strHeader = QString::fromStdString(FormatString(
+            IDS_FAILED_HEADER, device ? device->m_strProductName.c_str() : ""));
     }
     WriteTexts();
     // While saving the page had nothing to focus; the result has its check

@@ -1,7 +1,7 @@
 #include "pages/ScenarioOutgoingTcpPage.h"
 
 #include "config/DeviceData.h"
-#include "config/ScriptText.h"
+#include "config/EntryRules.h"
 #include "util/StringTable.h"
 #include "wizard/FilterEdit.h"
 #include "wizard/IpAddressEdit.h"
@@ -45,7 +45,6 @@ const std::array<int, 3> CONNECT_MODES = {CTcpClientData::CONNECT_ALWAYS,
                                           CTcpClientData::CONNECT_ON_DCD};
 
 const char* const SSL_FAMILY = "Zuvo Linkra";
-const int MAX_TCP_PORT = 65535;
 
 QString Text(int id) {
     return QString::fromStdString(LoadString(id));
@@ -66,7 +65,7 @@ bool ParsePort(const CFilterEdit* edit, int& port) {
     }
     bool ok = false;
     port = edit->text().toInt(&ok);
-    return ok && port >= 1 && port <= MAX_TCP_PORT;
+    return ok && IsSocketPort(port);
 }
 
 }  // namespace
@@ -244,8 +243,7 @@ int CScenarioOutgoingTcpPage::OnWizardNext() {
     // Pasted text gets past the key filter; the description also goes into
     // the device's configuration as a quoted value.
     const QString description = m_editDescription->text();
-    if (!m_editDescription->IsTextValid() ||
-        !IsValidScriptText(description.toStdString(), ScriptTextKind::Quoted)) {
+    if (!IsConnectionDescriptionText(description.toStdString())) {
         Reject(IDS_INVALID_DESCRIPTION, m_editDescription);
         return -1;
     }
@@ -253,9 +251,8 @@ int CScenarioOutgoingTcpPage::OnWizardNext() {
     QString destination;
     if (HostNamesShown() && m_editDestination) {
         destination = m_editDestination->text();
-        if (destination.isEmpty() || m_editDestination->IsShowingCue() ||
-            !m_editDestination->IsTextValid() ||
-            !IsValidScriptText(destination.toStdString(), ScriptTextKind::Token)) {
+        if (m_editDestination->IsShowingCue() ||
+            !IsDestinationText(destination.toStdString(), true)) {
             Reject(IDS_INVALID_DESTINATION, m_editDestination);
             return -1;
         }

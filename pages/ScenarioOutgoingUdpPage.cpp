@@ -1,7 +1,7 @@
 #include "pages/ScenarioOutgoingUdpPage.h"
 
 #include "config/DeviceData.h"
-#include "config/ScriptText.h"
+#include "config/EntryRules.h"
 #include "pages/SortMarks.h"
 #include "util/StringTable.h"
 #include "wizard/FilterEdit.h"
@@ -42,7 +42,6 @@ const std::array<int, 3> COLUMN_TITLES = {IDS_COLUMN_DESCRIPTION, IDS_COLUMN_DES
                                           IDS_COLUMN_PORT};
 const std::array<int, 3> COLUMN_WIDTHS = {94, 160, 86};
 
-const int MAX_UDP_PORT = 65535;
 
 QString Text(int id) {
     return QString::fromStdString(LoadString(id));
@@ -279,8 +278,7 @@ void CScenarioOutgoingUdpPage::OnAdd() {
     // Pasted text gets past the key filter, and both texts go into the
     // device's configuration: the description quoted, the address bare.
     const QString description = m_editDescription->text();
-    if (!m_editDescription->IsTextValid() ||
-        !IsValidScriptText(description.toStdString(), ScriptTextKind::Quoted)) {
+    if (!IsConnectionDescriptionText(description.toStdString())) {
         Reject(IDS_INVALID_DESCRIPTION, m_editDescription);
         return;
     }
@@ -288,9 +286,7 @@ void CScenarioOutgoingUdpPage::OnAdd() {
     QString address;
     if (HostNamesShown() && m_editDestination) {
         address = m_editDestination->text();
-        if (address.isEmpty() || m_editDestination->IsShowingCue() ||
-            !m_editDestination->IsTextValid() ||
-            !IsValidScriptText(address.toStdString(), ScriptTextKind::Token)) {
+        if (m_editDestination->IsShowingCue() || !IsDestinationText(address.toStdString(), false)) {
             Reject(IDS_INVALID_DESTINATION, m_editDestination);
             return;
         }
@@ -307,8 +303,7 @@ void CScenarioOutgoingUdpPage::OnAdd() {
     const QString portText = m_editUdpPort->text();
     bool ok = false;
     const int port = portText.toInt(&ok);
-    if (portText.isEmpty() || !m_editUdpPort->IsTextValid() || !ok || port < 1 ||
-        port > MAX_UDP_PORT) {
+    if (portText.isEmpty() || !m_editUdpPort->IsTextValid() || !ok || !IsSocketPort(port)) {
         ShowWarningFormatted(IDS_INVALID_PORT, "UDP");
         m_editUdpPort->setFocus(Qt::OtherFocusReason);
         return;

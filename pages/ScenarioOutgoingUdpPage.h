@@ -3,6 +3,7 @@
 // gets each destination added and loses each one removed.
 #pragma once
 
+#include "config/EntryRules.h"
 #include "wizard/DibStatic.h"
 #include "wizard/WizardPage.h"
 
@@ -25,7 +26,7 @@ public:
     static constexpr int IDD = 153;
 
     enum Column { COLUMN_DESCRIPTION = 0, COLUMN_DESTINATION = 1, COLUMN_PORT = 2 };
-    static constexpr int MAX_DESTINATIONS = 64;
+    static constexpr int MAX_DESTINATIONS = MAX_UDP_DESTINATIONS;
     static constexpr int DESCRIPTION_LIMIT = 16;
     static constexpr int DESTINATION_LIMIT = 32;
     static constexpr int PORT_LIMIT = 5;

@@ -1,6 +1,7 @@
 #include "pages/ScenarioPage.h"
 
 #include "config/DeviceData.h"
+#include "config/EntryRules.h"
 #include "config/Scenarios.h"
 #include "platform/Process.h"
 #include "util/StringTable.h"
@@ -26,20 +27,6 @@ const int IDC_DESCRIPTION = 1112;
 const int IDC_SCROLL = 1119;
 const int IDC_SCENARIO_LIST = 1125;
 
-// Firmware feature columns of the catalogue.
-enum Column {
-    COL_COMVIA_A = 1,
-    COL_COMVIA_B = 2,
-    COL_CONSOLE = 3,
-    COL_PRINTER = 4,
-    COL_TERMINAL = 5,
-    COL_MODEM_EMULATION = 6,
-    COL_TELNET = 7,
-    COL_SSH = 8,
-    COL_MODEM_RAW = 9,
-    COL_MODEM_PPP = 10,
-};
-
 QString Text(int id) {
     return QString::fromStdString(LoadString(id));
 }
@@ -50,58 +37,15 @@ CScenarioPage::CScenarioPage(const SCENARIO_ENTRY* list, std::size_t count)
     : CWizardPage(IDD), m_pList(list), m_nListCount(list ? count : 0) {}
 
 bool CScenarioPage::IsScenarioOffered(const CDeviceData& device, unsigned int scenario) {
-    // The built-in modem line (port 1) being configured rules out the
-    // scenarios a modem cannot serve.
-    const bool modemLine =
-        device.IsModemModel() && !device.m_ports.empty() && device.m_ports.front().IsSelected();
-    auto column = [&device](int c) { return device.SupportsFeature(c); };
-    const bool comvia = column(COL_COMVIA_A) || column(COL_COMVIA_B);
-    switch (scenario) {
-    case SCENARIO_COMVIA:
-        return comvia;
-    case SCENARIO_CONSOLE_MANAGEMENT:
-        return !modemLine && column(COL_CONSOLE);
-    case SCENARIO_PRINTER:
-        return !modemLine && column(COL_PRINTER);
-    case SCENARIO_TERMINAL:
-        return !modemLine && column(COL_TERMINAL);
-    case SCENARIO_MODEM:
-        return column(COL_MODEM_RAW) || column(COL_MODEM_PPP) || comvia;
-    case SCENARIO_MODEM_EMULATION:
-        return !modemLine && column(COL_MODEM_EMULATION);
-    case SCENARIO_MODEM_IN:
-    case SCENARIO_MODEM_OUT:
-        return column(COL_MODEM_RAW);
-    case SCENARIO_MODEM_IN_PPP:
-    case SCENARIO_MODEM_OUT_PPP:
-        return column(COL_MODEM_PPP);
-    case SCENARIO_INCOMING_NETWORK:
-    case SCENARIO_OUTGOING_NETWORK:
-    case SCENARIO_TCP_SERVER:
-    case SCENARIO_TCP_CLIENT:
-    case SCENARIO_SERIAL_BRIDGE:
-    case SCENARIO_UDP_SERVER:
-    case SCENARIO_UDP_CLIENT:
-        return !modemLine;
-    case SCENARIO_TELNET_SERVER:
-        return !modemLine && column(COL_TELNET);
-    case SCENARIO_SSH_SERVER:
-        return !modemLine && column(COL_SSH);
-    case SCENARIO_CUSTOM:
-        return true;
-    default:
-        return false;
-    }
+    return ::IsScenarioOffered(device, static_cast<int>(scenario));
 }
 
 void CScenarioPage::BuildShown() {
     m_shown.clear();
     const CDeviceData* device = m_pDevice;
-    const bool usable =
-        device && device->IsKnownSerialModel() && device->IsFirmwareSupported();
+    const bool usable = device && OffersScenarios(*device);
     for (std::size_t k = 0; k < m_nListCount; ++k) {
         const SCENARIO_ENTRY& entry = m_pList[k];
-        // Without a usable firmware only the web interface is left.
         const bool offered = usable ? IsScenarioOffered(*device, entry.nScenario)
                                     : entry.nScenario == SCENARIO_CUSTOM;
         if (offered) {

@@ -1,6 +1,7 @@
 #include "pages/VelmaraProxySettingsPage.h"
 
 #include "config/DeviceData.h"
+#include "config/EntryRules.h"
 #include "pages/RciText.h"
 #include "wizard/FilterEdit.h"
 #include "wizard/IpAddressEdit.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const int IDS_INVALID_IP_ADDRESS = 15;
 const int IDS_INVALID_PORT = 29;
 const int IDS_INCOMPLETE_IP_ADDRESS = 5081;
 
@@ -28,8 +28,6 @@ const int IDC_USER_LABEL = 1166;
 const int IDC_PROXY_ADDRESS = 1167;
 const int IDC_PORT = 1168;
 const int IDC_PERSISTENT = 1169;
-
-const int PORT_MAX = 65535;
 
 }  // namespace
 
@@ -115,14 +113,13 @@ bool CVelmaraProxySettingsPage::Validate() {
     if (!m_ipProxy || !m_ipProxy->IsComplete()) {
         return Reject(IDS_INCOMPLETE_IP_ADDRESS, m_ipProxy);
     }
-    const CIpAddress proxy = m_ipProxy->GetAddress();
-    if (proxy.IsZero() || proxy.IsAllOnes()) {
-        return Reject(IDS_INVALID_IP_ADDRESS, m_ipProxy);
+    if (const int message = CheckServerAddress(m_ipProxy->GetAddress())) {
+        return Reject(message, m_ipProxy);
     }
     // Pasted text is not filtered: anything but digits is no port either.
     bool ok = false;
     const int port = m_editPort ? m_editPort->text().toInt(&ok) : 0;
-    if (!ok || !m_editPort->IsTextValid() || port < 1 || port > PORT_MAX) {
+    if (!ok || !m_editPort->IsTextValid() || !IsSocketPort(port)) {
         return Reject(IDS_INVALID_PORT, m_editPort);
     }
     // The login goes to the device in the RCI document only.

@@ -1,6 +1,7 @@
 #include "pages/VelmaraSettingsPage.h"
 
 #include "config/DeviceData.h"
+#include "config/EntryRules.h"
 #include "devices/MacAddress.h"
 #include "wizard/IpAddressEdit.h"
 #include "wizard/PageFlow.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const int IDS_INVALID_IP_ADDRESS = 15;
 const int IDS_ENTER_CUSTOM_VALUE = 32;
 const int IDS_DEVICE_ID_LENGTH = 55;
 const int IDS_DEVICE_ID_DIGITS = 73;
@@ -32,7 +32,6 @@ const int IDC_CUSTOM_ID_RADIO = 1160;
 const int IDC_CUSTOM_ID = 1161;
 const int IDC_CUSTOM_ID_LABEL = 1162;
 
-const int DEVICE_ID_LENGTH = 32;
 
 bool IsHexDigit(QChar ch) {
     return (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) ||
@@ -171,9 +170,8 @@ bool CVelmaraSettingsPage::Validate() {
     if (!m_ipServer || !m_ipServer->IsComplete()) {
         return Reject(IDS_INCOMPLETE_IP_ADDRESS, m_ipServer);
     }
-    const CIpAddress server = m_ipServer->GetAddress();
-    if (server.IsZero() || server.IsAllOnes()) {
-        return Reject(IDS_INVALID_IP_ADDRESS, m_ipServer);
+    if (const int message = CheckServerAddress(m_ipServer->GetAddress())) {
+        return Reject(message, m_ipServer);
     }
     if (m_nDeviceIdMode == DEVICE_ID_CUSTOM) {
         const QString id = m_editCustomId ? m_editCustomId->text() : QString();

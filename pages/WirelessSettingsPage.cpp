@@ -2,7 +2,7 @@
 
 #include "config/Countries.h"
 #include "config/DeviceData.h"
-#include "config/ScriptText.h"
+#include "config/EntryRules.h"
 #include "util/StringTable.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/FilterEdit.h"
@@ -23,10 +23,6 @@
 namespace {
 
 const int IDS_WAITING_FOR_DEVICE = 53;
-const int IDS_INVALID_SSID = 5113;
-const int IDS_INVALID_KEY = 5114;
-const int IDS_INCOMPLETE_KEY = 5115;
-const int IDS_MISSING_SSID = 5124;
 
 const int IDC_SUBTITLE = 1003;
 const int IDC_FOOTER = 1029;
@@ -38,7 +34,6 @@ const int IDC_COUNTRY = 1087;
 const int IDC_AUTHENTICATION = 1088;
 const int IDC_ENCRYPTION = 1090;
 
-const int SSID_LIMIT = 32;
 const int KEY_LIMIT = 26;
 
 const uint16_t AUTH_OPEN = 1;
@@ -414,25 +409,16 @@ bool CWirelessSettingsPage::Reject(int stringId, QWidget* control) {
 }
 
 bool CWirelessSettingsPage::Validate() {
-    // The texts go into a quoted value of the device's wireless command.
     if (m_nNetworkMode == MODE_NAMED && m_editSsid && m_editSsid->isEnabled()) {
-        const QString ssid = m_editSsid->text();
-        if (!m_editSsid->IsTextValid() ||
-            !IsValidScriptText(ssid.toStdString(), ScriptTextKind::Quoted)) {
-            return Reject(IDS_INVALID_SSID, m_editSsid);
-        }
-        if (ssid.isEmpty()) {
-            return Reject(IDS_MISSING_SSID, m_editSsid);
+        const int message = CheckSsid(m_editSsid->text().toStdString());
+        if (message != MSG_ENTRY_OK) {
+            return Reject(message, m_editSsid);
         }
     }
     if (m_editKey && m_editKey->isEnabled()) {
-        const QString key = m_editKey->text();
-        if (!m_editKey->IsTextValid() ||
-            !IsValidScriptText(key.toStdString(), ScriptTextKind::Quoted)) {
-            return Reject(IDS_INVALID_KEY, m_editKey);
-        }
-        if (key.size() != 10 && key.size() != 26) {
-            return Reject(IDS_INCOMPLETE_KEY, m_editKey);
+        const int message = CheckNetworkKey(m_editKey->text().toStdString());
+        if (message != MSG_ENTRY_OK) {
+            return Reject(message, m_editKey);
         }
     }
     return true;

@@ -20,7 +20,7 @@ std::string Trim(const std::string& text) {
 CSettings::CSettings()
     : m_values{{DEFAULT_PASSWORD, "qxwn"},
                {REGISTRATION_URL, "https://register.zuvo.example/"},
-               {MAKER_URL, "https://www.zuvo.example/"},
+               {MAKER_URL, ""},
                {COPYRIGHT, "Copyright (C) 2026 Zuvo Networks"}} {}
 
 CSettings& CSettings::Instance() {

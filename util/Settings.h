@@ -31,6 +31,7 @@ public:
     // The factory password of every new device record.
     std::string DefaultDevicePassword() const { return Get(DEFAULT_PASSWORD); }
     std::string RegistrationUrl() const { return Get(REGISTRATION_URL); }
+    // Empty unless configured: the About box then shows no address.
     std::string MakerUrl() const { return Get(MAKER_URL); }
     std::string Copyright() const { return Get(COPYRIGHT); }
 

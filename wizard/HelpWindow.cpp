@@ -1,6 +1,7 @@
 #include "wizard/HelpWindow.h"
 
 #include "util/StringTable.h"
+#include "wizard/PaletteTextBrowser.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -19,7 +20,7 @@ QPointer<CHelpWindow> g_window;
 }  // namespace
 
 CHelpWindow::CHelpWindow(QWidget* parent)
-    : QDialog(parent), m_pBrowser(new QTextBrowser(this)) {
+    : QDialog(parent), m_pBrowser(new CPaletteTextBrowser(this)) {
     setWindowTitle(QString::fromStdString(LoadString(IDS_PRODUCT)) + QStringLiteral(" Help"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);

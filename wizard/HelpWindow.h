@@ -1,5 +1,5 @@
 // The help window: one page per help topic from the program's resources,
-// with contents, back and forward.
+// with contents, back and forward, in the colours of the palette.
 #pragma once
 
 #include <QDialog>

@@ -16,12 +16,10 @@
 namespace {
 
 const uint32_t HELP_SCENARIO_PAGE = CWizardSheet::HELP_BASE + 121;
-const QColor kHoverColor(0xE0, 0x00, 0x00);
-const QColor kLinkColor(0x00, 0x00, 0xE0);
 
 }  // namespace
 
-CHtmlDescriptionCtrl::CHtmlDescriptionCtrl(QWidget* parent) : QTextBrowser(parent) {
+CHtmlDescriptionCtrl::CHtmlDescriptionCtrl(QWidget* parent) : CPaletteTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -115,7 +113,7 @@ QVariant CHtmlDescriptionCtrl::loadResource(int type, const QUrl& name) {
             }
         }
     }
-    return QTextBrowser::loadResource(type, name);
+    return CPaletteTextBrowser::loadResource(type, name);
 }
 
 void CHtmlDescriptionCtrl::OnAppLink(const QString& command) {
@@ -158,7 +156,7 @@ void CHtmlDescriptionCtrl::SetAnchorHover(const QString& href, bool hover) {
         }
     }
     QTextCharFormat format;
-    format.setForeground(hover ? kHoverColor : kLinkColor);
+    format.setForeground(hover ? PageHoverColor() : PageLinkColor());
     format.setFontUnderline(hover);
     for (const auto& [position, length] : ranges) {
         QTextCursor cursor(document());

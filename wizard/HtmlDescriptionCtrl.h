@@ -1,12 +1,13 @@
 // The scenario descriptions: HTML pages from the program's resources with
 // their picture and style sheet. Links with the "app:" prefix are not
-// followed; they are handed to OnAppLink.
+// followed; they are handed to OnAppLink. The pages follow the palette.
 #pragma once
 
-#include <QTextBrowser>
+#include "wizard/PaletteTextBrowser.h"
+
 #include <QUrl>
 
-class CHtmlDescriptionCtrl : public QTextBrowser {
+class CHtmlDescriptionCtrl : public CPaletteTextBrowser {
     Q_OBJECT
 
 public:

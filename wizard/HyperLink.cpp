@@ -12,8 +12,9 @@
 
 namespace {
 
-const QColor DEFAULT_LINK_COLOR(0, 0, 255);
 const QColor DEFAULT_HOVER_COLOR(255, 0, 0);
+// Plain red is hard to read on a dark face.
+const QColor DEFAULT_HOVER_COLOR_ON_DARK(255, 110, 110);
 
 // One decimal colour part; -1 when it is not one.
 int ParsePart(const std::string& part) {
@@ -80,8 +81,8 @@ CHyperLink::CHyperLink(QWidget* parent) : CHyperLink(QString(), parent) {}
 
 CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, parent) {
     const CSettings& settings = CSettings::Instance();
-    m_colorLink = ParseColor(settings.Get(COLOR_LINK_KEY), DEFAULT_LINK_COLOR);
-    m_colorHover = ParseColor(settings.Get(COLOR_HOVER_KEY), DEFAULT_HOVER_COLOR);
+    m_colorLink = ParseColor(settings.Get(COLOR_LINK_KEY), QColor());
+    m_colorHover = ParseColor(settings.Get(COLOR_HOVER_KEY), QColor());
     static const bool accessible = (QAccessible::installFactory(HyperLinkAccessible), true);
     Q_UNUSED(accessible);
     setTextFormat(Qt::PlainText);
@@ -93,7 +94,18 @@ CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, pare
     setBackgroundRole(QPalette::Button);
     setForegroundRole(QPalette::WindowText);
     setAutoFillBackground(true);
-    ApplyColors();
+}
+
+QColor CHyperLink::LinkColor() const {
+    return m_colorLink.isValid() ? m_colorLink : palette().color(QPalette::Link);
+}
+
+QColor CHyperLink::HoverColor() const {
+    if (m_colorHover.isValid()) {
+        return m_colorHover;
+    }
+    return palette().color(QPalette::Button).lightness() < 128 ? DEFAULT_HOVER_COLOR_ON_DARK
+                                                                : DEFAULT_HOVER_COLOR;
 }
 
 QColor CHyperLink::ParseColor(const std::string& text, const QColor& fallback) {
@@ -122,10 +134,20 @@ void CHyperLink::SetText(const QString& text) {
     setText(text);
 }
 
-void CHyperLink::paintEvent(QPaintEvent* event) {
-    QLabel::paintEvent(event);
+void CHyperLink::paintEvent(QPaintEvent* /*event*/) {
+    // The text colour is worked out at each paint, so that a palette that
+    // changes while the link is shown (a desktop switching to dark) is
+    // followed at once.
+    QPainter painter(this);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, TextColor());
+    int flags = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (wordWrap()) {
+        flags |= Qt::TextWordWrap;
+    }
+    style()->drawItemText(&painter, contentsRect(), flags, pal, isEnabled(), text(),
+                          QPalette::WindowText);
     if (hasFocus()) {
-        QPainter painter(this);
         QStyleOptionFocusRect option;
         option.initFrom(this);
         option.rect = rect();
@@ -212,7 +234,10 @@ void CHyperLink::SetHover(bool hover) {
         return;
     }
     m_bHover = hover;
-    ApplyColors();
+    QFont f = font();
+    f.setUnderline(m_bHover);
+    setFont(f);
+    update();
 }
 
 void CHyperLink::Activate() {
@@ -222,14 +247,4 @@ void CHyperLink::Activate() {
     bool ok = false;
     int id = property("controlId").toInt(&ok);
     emit linkClicked(ok ? id : -1);
-}
-
-void CHyperLink::ApplyColors() {
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, TextColor());
-    setPalette(pal);
-    QFont f = font();
-    f.setUnderline(m_bHover);
-    setFont(f);
-    update();
 }

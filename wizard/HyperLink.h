@@ -24,10 +24,12 @@ public:
     bool NotifiesParent() const { return m_bNotifyParent; }
 
     bool IsHover() const { return m_bHover; }
-    QColor LinkColor() const { return m_colorLink; }
-    QColor HoverColor() const { return m_colorHover; }
+    // The settings' colours where they name one; otherwise the palette's
+    // link colour, and red (lighter on a dark background) for the hover.
+    QColor LinkColor() const;
+    QColor HoverColor() const;
     // The colour the text is drawn in now.
-    QColor TextColor() const { return m_bHover ? m_colorHover : m_colorLink; }
+    QColor TextColor() const { return m_bHover ? HoverColor() : LinkColor(); }
 
     // "R,G,B" with exactly two commas and three decimal numbers 0-255;
     // anything else gives fallback.
@@ -54,11 +56,11 @@ private:
 
     void SetHover(bool hover);
     void Activate();
-    void ApplyColors();
 
     bool m_bNotifyParent = false;
     bool m_bHover = false;
     bool m_bPressed = false;
+    // Invalid unless the settings name the colour.
     QColor m_colorLink;
     QColor m_colorHover;
 };

@@ -9,7 +9,7 @@ target_link_libraries(zvgui PUBLIC Qt6::Widgets Qt6::Svg zvcore)
 target_include_directories(zvgui PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
 foreach(name IpAddressEdit FilterEdit HyperLink ReportEdit DibStatic DialogTemplate
              UiServices HelpWindow WinAppEx SetupWizardApp WizardPage WizardSheet AboutBox
-             HtmlDescriptionCtrl ScenarioLists PageFlow)
+             HtmlDescriptionCtrl PaletteTextBrowser PictureCheck ScenarioLists PageFlow)
     target_sources(zvgui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/${name}.h)
 endforeach()

@@ -24,7 +24,7 @@ TEST(Settings, DefaultsStandWhenNothingIsConfigured) {
     EXPECT_TRUE(settings.Load("/nonexistent/zuvo/setupwizard.conf"));
     EXPECT_EQ("qxwn", settings.DefaultDevicePassword());
     EXPECT_EQ("https://register.zuvo.example/", settings.RegistrationUrl());
-    EXPECT_FALSE(settings.MakerUrl().empty());
+    EXPECT_TRUE(settings.MakerUrl().empty());
     EXPECT_FALSE(settings.Copyright().empty());
 }
 

@@ -27,6 +27,8 @@ depends() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/^ *//'; }
 depends "$devel" | grep -qx "libnvdx1 (= $version)" || fail "libnvdx-dev must depend on libnvdx1 (= $version)"
 depends "$library" | grep -q '^libc6 ' || fail "libnvdx1 has no shlibs dependencies: $(depends "$library")"
 depends "$wizard" | grep -q '^libqt6widgets6 ' || fail "zuvo-setup-wizard has no shlibs dependencies: $(depends "$wizard")"
+# The SVG image plugin is loaded, never linked: it must be named.
+depends "$wizard" | grep -q '^libqt6svg6\( \|$\)' || fail "zuvo-setup-wizard must depend on libqt6svg6: $(depends "$wizard")"
 if dpkg-deb -c "$wizard" | grep '/usr/bin/nvdxfind$' > /dev/null; then
     depends "$wizard" | grep -qx "libnvdx1 (= $version)" || fail "nvdxfind needs libnvdx1 (= $version)"
 fi

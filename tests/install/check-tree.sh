@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks an installed tree from outside the build: what is there (and that
 # nothing else is), the programs' command lines, the wizard up to its welcome
-# page and the launcher starting the installed wizard, pkg-config, and a C
-# program and a CMake project built against the installed library.
+# page and the launcher starting the installed wizard, its pictures,
+# pkg-config, and a C program and a CMake project built against the installed
+# library.
 # Usage: check-tree.sh ROOT PREFIX LIBDIR [--packaged]
 #   ROOT is the scratch root (DESTDIR or dpkg-deb -x target), PREFIX the
 #   prefix inside it; --packaged also wants stripped programs.
@@ -157,6 +158,28 @@ wait "$launcher" || fail "zvrunwiz exited $?"
 [ ! -e "$work/decoy-ran" ] || fail "zvrunwiz started the zvcfgwiz on PATH"
 [ ! -s "$work/err" ] || fail "zvrunwiz: $(head -c 500 "$work/err")"
 ok "zvcfgwiz starts offscreen; zvrunwiz starts the installed zvcfgwiz"
+
+# --- the pictures ---------------------------------------------------------
+# They come through Qt's image plugins, which the program does not link: the
+# check mode loads each one and names those that fail.
+run 0 env ZV_CHECK_PICTURES=1 "$p/bin/zvcfgwiz"
+[ ! -s "$work/err" ] || fail "zvcfgwiz picture check: $(head -c 500 "$work/err")"
+# And it does fail where the SVG plugin is missing: the same plugins but that
+# one, through a qt.conf beside the program.
+qtplugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
+mkdir -p "$work/plugins/imageformats"
+for dir in "$qtplugins"/*; do
+    [ "${dir##*/}" = imageformats ] || ln -s "$dir" "$work/plugins/${dir##*/}"
+done
+for plugin in "$qtplugins"/imageformats/*; do
+    [ "${plugin##*/}" = libqsvg.so ] || ln -s "$plugin" "$work/plugins/imageformats/"
+done
+printf '[Paths]\nPlugins=%s\n' "$work/plugins" > "$p/bin/qt.conf"
+run 1 env ZV_CHECK_PICTURES=1 "$p/bin/zvcfgwiz"
+rm -f "$p/bin/qt.conf"
+grep -q '^zvcfgwiz: picture does not load: :/pictures/bitmap106.svg' "$work/err" ||
+    fail "picture check without the SVG plugin: $(head -c 500 "$work/err")"
+ok "every picture loads; without the SVG plugin the check names them"
 
 # --- desktop entry and manual pages ---------------------------------------
 desktop=$p/share/applications/zvcfgwiz.desktop

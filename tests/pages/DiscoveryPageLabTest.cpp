@@ -4,6 +4,7 @@
 #include "pages/DiscoveryPage.h"
 
 #include "LabPageTestSupport.h"
+#include "tests/wizard/ScreenshotSupport.h"
 #include "config/Scenarios.h"
 #include "devices/DiscoveryManager.h"
 #include "util/StringTable.h"
@@ -150,6 +151,7 @@ private:
     bool WarningIconShown() const { return m_h->Control(IDC_WARNING_ICON)->isVisible(); }
 
 private slots:
+    void initTestCase() { QVERIFY(zvtest::ApplyScreenshotPalette()); }
     void init() {
         m_lab = std::make_unique<zvtest::CPageLab>();
         QVERIFY2(m_lab->Ok(), m_lab->LastError().c_str());
@@ -224,8 +226,7 @@ private slots:
         QVERIFY(NextEnabled());
 
         ClickRow(RowOf(MAC_OLD_FIRMWARE));
-        QDir().mkpath(QStringLiteral(ZV_SCREENSHOT_DIR));
-        QVERIFY(m_h->m_sheet.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/page118.png")));
+        QVERIFY(zvtest::SaveScreenshot(&m_h->m_sheet, QStringLiteral("page118")));
     }
 
     void sortByMacTwiceKeepsUnconfiguredFirst() {

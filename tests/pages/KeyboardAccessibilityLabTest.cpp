@@ -613,8 +613,9 @@ private slots:
             << QStringList{"userNameEdit", "passwordEdit", "authenticationCombo",
                            "phoneNumberEdit", "addressFromPeer", "okButton", "cancelButton"}
             << QString();
-        QTest::newRow("about") << 178 << QStringList{"okButton", "webLink"} << QString();
-        QTest::newRow("error report") << 148 << QStringList{"reportEdit"} << QString();
+        QTest::newRow("about") << 178 << QStringList{"okButton"} << QString();
+        QTest::newRow("error report") << 148 << QStringList{"reportEdit", "closeButton"}
+                                      << QString();
     }
     // Each dialog: names, Tab, mnemonics; Escape cancels, Enter takes the
     // default (OK after the checks of the dialog).

@@ -6,6 +6,7 @@
 #include "pages/SaveConfigPage.h"
 
 #include "LabPageTestSupport.h"
+#include "tests/wizard/ScreenshotSupport.h"
 #include "util/Settings.h"
 #include "util/StringTable.h"
 #include "wizard/ReportEdit.h"
@@ -135,8 +136,7 @@ private:
         return m_h->m_ui.m_helpTopics.empty() ? 0 : m_h->m_ui.m_helpTopics.back();
     }
     void Screenshot(const char* name) {
-        QDir().mkpath(QStringLiteral(ZV_SCREENSHOT_DIR));
-        m_h->m_sheet.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/") + QLatin1String(name));
+        QVERIFY(zvtest::SaveScreenshot(&m_h->m_sheet, QLatin1String(name)));
     }
     // A stand-in redirector installer that writes its arguments to a file.
     std::string Installer(int exitCode) {
@@ -161,6 +161,7 @@ private:
     }
 
 private slots:
+    void initTestCase() { QVERIFY(zvtest::ApplyScreenshotPalette()); }
     void init() {
         m_lab = std::make_unique<zvtest::CPageLab>();
         QVERIFY2(m_lab->Ok(), m_lab->LastError().c_str());
@@ -213,7 +214,7 @@ private slots:
         QCOMPARE(m_pPage->GetStep(), 3);
         QTRY_COMPARE_WITH_TIMEOUT(Label(IDC_STATUS), QStringLiteral("Termora KX 4: Waiting for device..."),
                                   30000);
-        Screenshot("page122-saving.png");
+        Screenshot("page122-saving");
         QCOMPARE(LastHelpTopic(), 1630);
 
         m_h->Click(CWizardSheet::ID_CANCEL);
@@ -255,7 +256,7 @@ private slots:
         installed << args.rdbuf();
         QVERIFY2(installed.str().find("/ip=10.1.0.40\n/mac=02:00:00:62:00:01\n") != std::string::npos,
                  installed.str().c_str());
-        Screenshot("page122-success.png");
+        Screenshot("page122-success");
 
         ClickCheck(IDC_LOG_ON_WEB);
         ClickCheck(IDC_LOG_ON_COMMAND_LINE);
@@ -320,6 +321,8 @@ private slots:
         QCOMPARE(Label(IDC_RESULT_MESSAGE), Shown(m_pPage->Summary()));
         QCOMPARE(Label(IDC_BOTTOM_LINE), QStringLiteral("To retry, click Back."));
         QCOMPARE(Label(IDC_TITLE), QStringLiteral("Save Settings"));
+        QCOMPARE(Label(IDC_HEADER),
+                 QStringLiteral("The configuration could not be saved to your Termora KX 4."));
         QCOMPARE(Progress()->value(), 45);
         for (int id : {IDC_RESULT_ICON, IDC_RESULT_TITLE, IDC_RESULT_MESSAGE, IDC_VIEW_REPORT,
                        IDC_LOGGED_NOTE}) {
@@ -335,7 +338,7 @@ private slots:
         QVERIFY(Button(CWizardSheet::ID_CANCEL)->isEnabled());
         QCOMPARE(m_pPage->GetStep(), 3);
         QCOMPARE(LastHelpTopic(), 1600);
-        Screenshot("page122-failure.png");
+        Screenshot("page122-failure");
 
         QString reportTitle, report;
         m_h->m_ui.m_dialogHandler = [&](QDialog* dialog) {
@@ -343,8 +346,7 @@ private slots:
             if (auto* edit = FindControlAs<CReportEdit>(dialog, IDC_REPORT)) {
                 report = edit->toPlainText();
             }
-            QDir().mkpath(QStringLiteral(ZV_SCREENSHOT_DIR));
-            dialog->grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/dialog148.png"));
+            zvtest::SaveScreenshot(dialog, QStringLiteral("dialog148"));
             return int(QDialog::Rejected);
         };
         QTest::mouseClick(m_h->Control(IDC_VIEW_REPORT), Qt::LeftButton);
@@ -359,6 +361,7 @@ private slots:
         NextFromSummary(device);
         QCOMPARE(m_h->Active(), static_cast<CWizardPage*>(m_pPage));
         QCOMPARE(Progress()->value(), 0);
+        QCOMPARE(Label(IDC_HEADER), QStringLiteral("The configuration is being saved to your Termora KX 4."));
         QVERIFY(m_pPage->Log().empty() && m_pPage->Summary().empty());
         QVERIFY(!Visible(IDC_RESULT_TITLE));
         QVERIFY(!Button(CWizardSheet::ID_CANCEL)->isEnabled());

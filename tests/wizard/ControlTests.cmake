@@ -1,5 +1,5 @@
 # One executable per control class, since a QTest main runs one class.
-foreach(name FilterEdit HyperLink ReportEdit DibStatic WizardSheet WizardPage HtmlDescriptionCtrl Screenshot HelpWindow PageFlow)
+foreach(name AboutBox FilterEdit HyperLink ReportEdit DibStatic WizardSheet WizardPage HtmlDescriptionCtrl Screenshot HelpWindow PageFlow)
     string(TOLOWER ${name} lower)
     add_executable(wizard_${lower}_tests ${CMAKE_CURRENT_LIST_DIR}/${name}Test.cpp)
     set_target_properties(wizard_${lower}_tests PROPERTIES AUTOMOC ON)
@@ -14,6 +14,13 @@ endforeach()
 add_test(NAME wizard.Screenshot@2x COMMAND wizard_screenshot_tests welcomePage aboutBox helpWindow
                                            realPages everyDialogTemplate)
 set_tests_properties(wizard.Screenshot@2x PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
+
+# And in a dark and a high-contrast palette, beside the light pictures.
+foreach(palette dark contrast)
+    add_test(NAME wizard.Screenshot.${palette} COMMAND wizard_screenshot_tests)
+    set_tests_properties(wizard.Screenshot.${palette} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZV_SCREENSHOT_PALETTE=${palette}")
+endforeach()
 
 # The single-instance test starts the wizard program itself.
 add_executable(wizard_singleinstance_tests ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp)

@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
 
 namespace {
 
@@ -80,6 +84,51 @@ private slots:
         QCOMPARE(windows.size(), 1);
         QVERIFY(windows[0]->isVisible());
         QCOMPARE(windows[0]->Browser()->source(), CHelpWindow::TopicUrl(1000));
+    }
+
+    // Under a dark palette no help page forces dark text or a light page: all
+    // text, the list bullets with it, is drawn light on the dark page.
+    void pagesFollowADarkPalette_data() {
+        QTest::addColumn<int>("topic");
+        for (int topic : {5, 118, 122, 1600}) {
+            QTest::addRow("%d", topic) << topic;
+        }
+    }
+    void pagesFollowADarkPalette() {
+        QFETCH(int, topic);
+        CHelpWindow help;
+        QPalette dark = help.palette();
+        dark.setColor(QPalette::Base, QColor(0x23, 0x23, 0x23));
+        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::Text, QColor(0xE6, 0xE6, 0xE6));
+        dark.setColor(QPalette::WindowText, QColor(0xE6, 0xE6, 0xE6));
+        dark.setColor(QPalette::Link, QColor(0x6C, 0xB4, 0xFF));
+        help.setPalette(dark);
+        help.Show(topic);
+        QTextDocument* document = help.Browser()->document();
+        const QColor page = document->rootFrame()->frameFormat().background().color();
+        QVERIFY2(!page.isValid() || page.lightness() < 0x60, qPrintable(page.name()));
+        int lists = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            lists += block.textList() != nullptr;
+            const QColor bullet = block.charFormat().foreground().color();
+            QVERIFY2(block.charFormat().foreground().style() == Qt::NoBrush ||
+                         bullet.lightness() > 0x80,
+                     qPrintable(block.text() + QLatin1Char(' ') + bullet.name()));
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (format.foreground().style() != Qt::NoBrush) {
+                    QVERIFY2(format.foreground().color().lightness() > 0x80,
+                             qPrintable(it.fragment().text() + QLatin1Char(' ') +
+                                        format.foreground().color().name()));
+                }
+                if (format.background().style() != Qt::NoBrush) {
+                    QVERIFY2(format.background().color().lightness() < 0x80,
+                             qPrintable(it.fragment().text()));
+                }
+            }
+        }
+        QVERIFY(topic == 1600 || lists > 0);
     }
 };
 

@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <algorithm>
 #include <memory>
@@ -273,6 +274,47 @@ private slots:
         QTest::mouseMove(m_html->viewport(), QPoint(2, 2));
         inside.setPosition(cursor.selectionStart() + 1);
         QCOMPARE(inside.charFormat().foreground().color(), QColor(0x00, 0x00, 0xE0));
+    }
+
+    // The page is drawn black on white for a black on white palette; any
+    // other palette gives its text, page and link colours, title rows a band
+    // off the page, and the page follows a palette that changes while shown.
+    void pagesFollowThePalette() {
+        QVERIFY(m_html->NavigateResource(QStringLiteral("comvia.htm")));
+        auto colorAt = [this](const QString& text) {
+            QTextCursor found = m_html->document()->find(text);
+            QTextCursor inside(m_html->document());
+            inside.setPosition(found.selectionStart() + 1);
+            return inside.charFormat().foreground().color();
+        };
+        auto titleBand = [this] {
+            QTextCursor found = m_html->document()->find(QStringLiteral("Description:"));
+            QTextTable* table = found.currentTable();
+            return table ? table->cellAt(found).format().background().color() : QColor();
+        };
+        QCOMPARE(colorAt(QStringLiteral("More...")), QColor(0x00, 0x00, 0xE0));
+        QCOMPARE(titleBand(), kTitleRow);
+
+        QPalette dark = m_html->palette();
+        dark.setColor(QPalette::Base, QColor(0x23, 0x23, 0x23));
+        dark.setColor(QPalette::Text, QColor(0xE6, 0xE6, 0xE6));
+        dark.setColor(QPalette::Link, QColor(0x6C, 0xB4, 0xFF));
+        m_parent->setPalette(dark);
+        QCOMPARE(colorAt(QStringLiteral("More...")), QColor(0x6C, 0xB4, 0xFF));
+        QCOMPARE(colorAt(QStringLiteral("Select this scenario")), QColor(0xE6, 0xE6, 0xE6));
+        const QColor band = titleBand();
+        QVERIFY2(band.lightness() < 0x60 && band != QColor(0x23, 0x23, 0x23),
+                 qPrintable(band.name()));
+        const QImage shown = m_html->grab().toImage();
+        QVERIFY(Contains(shown, band.rgb()));
+        QVERIFY(Contains(shown, QColor(0x23, 0x23, 0x23).rgb()));
+
+        // The link under the pointer stays readable on the dark page.
+        QTest::mouseMove(m_html->viewport(), AnchorPoint("More..."));
+        const QColor hover = colorAt(QStringLiteral("More..."));
+        QVERIFY2(hover.red() > 0xC0 && hover.lightness() > 0x80, qPrintable(hover.name()));
+        QTest::mouseMove(m_html->viewport(), QPoint(2, 2));
+        QCOMPARE(colorAt(QStringLiteral("More...")), QColor(0x6C, 0xB4, 0xFF));
     }
 };
 

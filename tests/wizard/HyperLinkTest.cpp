@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "util/Settings.h"
@@ -36,6 +37,18 @@ private:
             }
         }
         return count;
+    }
+
+    // The lightest pixel of the widget's picture.
+    static int Lightest(QWidget* widget) {
+        QImage image = widget->grab().toImage();
+        int lightest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                lightest = std::max(lightest, QColor(image.pixel(x, y)).lightness());
+            }
+        }
+        return lightest;
     }
 
 private slots:
@@ -164,6 +177,32 @@ private slots:
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
         QVERIFY(!link->hasFocus());
         QCOMPARE(link->grab().toImage(), without);
+    }
+
+    // Without colours in the settings the link takes the palette's link
+    // colour (a dark desktop gets a light link) and a hover red it can read;
+    // colours the settings name stay whatever the palette.
+    void followsThePaletteUnlessTheSettingsNameColours() {
+        QPalette dark = m_w->window.palette();
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) {
+            dark.setColor(role, QColor(0x35, 0x35, 0x35));
+        }
+        dark.setColor(QPalette::Link, QColor(0x6C, 0xB4, 0xFF));
+        m_w->window.setPalette(dark);
+        CHyperLink* link = m_w->link;
+        QCOMPARE(RgbOf(link->LinkColor()), (Rgb{0x6C, 0xB4, 0xFF}));
+        QVERIFY(Lightest(link) > 0xA0);  // light text on the dark face
+        QCOMPARE(PixelsOf(link, QColor(0, 0, 255)), 0);
+        QTest::mouseMove(link, link->rect().center());
+        QTRY_VERIFY(link->IsHover());
+        const QColor hover = link->HoverColor();
+        QVERIFY2(hover.red() == 255 && hover.lightness() > 0xA0, qPrintable(hover.name()));
+
+        CSettings::Instance().Set(CHyperLink::COLOR_LINK_KEY, "0,0,128");
+        auto* named = new CHyperLink(QStringLiteral("named"), &m_w->window);
+        named->show();
+        QCOMPARE(RgbOf(named->LinkColor()), (Rgb{0, 0, 128}));
+        QVERIFY(Lightest(named) < 0x60);
     }
 };
 

@@ -1,6 +1,7 @@
 // Writes what a person will see to PNG files in the build tree: the wizard on
-// its welcome page and on a few pages with a device, the About box, the help
-// window and every dialog template.
+// its welcome page and on every page that needs no network, the About box, the
+// help window and every dialog template; under ZV_SCREENSHOT_PALETTE in a dark
+// or a high-contrast palette too.
 #include "config/DeviceData.h"
 #include "pages/IpSettingsPage.h"
 #include "pages/PortSelectionPage.h"
@@ -8,6 +9,7 @@
 #include "wizard/AboutBox.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/HelpWindow.h"
+#include "wizard/PageFlow.h"
 #include "wizard/ScenarioLists.h"
 #include "wizard/SetupWizardApp.h"
 #include "wizard/UiServices.h"
@@ -21,28 +23,25 @@
 
 #include <memory>
 
+#include "tests/wizard/ScreenshotSupport.h"
+
 class CScreenshotTest : public QObject {
     Q_OBJECT
 
 private:
-    QDir m_dir;
-
     // Run at QT_SCALE_FACTOR=2 too: the pictures then come out at twice
     // the pixels, sharp, in files named "@2x".
     void Save(QWidget* widget, const QString& name) {
         const QImage image = widget->grab().toImage();
         QVERIFY(!image.isNull());
-        const qreal ratio = widget->devicePixelRatioF();
-        QCOMPARE(image.width(), qRound(widget->width() * ratio));
-        const QString suffix = ratio > 1.0 ? QStringLiteral("@2x.png") : QStringLiteral(".png");
-        QVERIFY2(image.save(m_dir.filePath(name + suffix)), qPrintable(name));
+        QCOMPARE(image.width(), qRound(widget->width() * widget->devicePixelRatioF()));
+        QVERIFY2(zvtest::SaveScreenshot(widget, name), qPrintable(name));
     }
 
 private slots:
     void initTestCase() {
         QApplication::setFont(DialogFont());
-        m_dir = QDir(QStringLiteral(ZV_SCREENSHOT_DIR));
-        QVERIFY(m_dir.mkpath(QStringLiteral(".")));
+        QVERIFY(zvtest::ApplyScreenshotPalette());
     }
 
     void welcomePage() {
@@ -72,8 +71,9 @@ private slots:
         Save(&help, QStringLiteral("help-118"));
     }
 
-    // Pages with their pictures, lists and the scenario description, as the
-    // wizard shows them for a four-port device.
+    // Every page that runs without the network (the discovery and the save
+    // page take theirs in the lab), as the wizard shows it for a four-port
+    // device.
     void realPages() {
         char name[] = "zvcfgwiz";
         char* argv[] = {name, nullptr};
@@ -88,19 +88,23 @@ private slots:
         device->m_strProductName = "Termora KX 4";
         device->m_network.m_discovered.m_productName = "Termora KX 4";
         device->GetPort(0).m_nState = PORT_SELECTED;
+        const unsigned int types[] = {
+            PAGE_IP_SETTINGS,     PAGE_WIRELESS_SETTINGS, PAGE_MOBILE_SETTINGS,
+            PAGE_VELMARA_SETTINGS, PAGE_VELMARA_PROXY_SETTINGS, PAGE_PORT_SELECTION,
+            PAGE_SCENARIO_MAIN,   PAGE_SCENARIO_MODEM,    PAGE_SCENARIO_INCOMING,
+            PAGE_SCENARIO_OUTGOING, PAGE_OUTGOING_TCP,    PAGE_OUTGOING_UDP,
+            PAGE_PORT_SETTINGS,   PAGE_COMVIA_SETTINGS,   PAGE_PPP_INCOMING,
+            PAGE_PPP_OUTGOING,    PAGE_SUMMARY};
         std::vector<std::unique_ptr<CWizardPage>> pages;
-        pages.push_back(std::make_unique<CIpSettingsPage>(device));
-        pages.push_back(std::make_unique<CPortSelectionPage>());
-        pages.push_back(std::make_unique<CScenarioPage>(SCENARIO_LIST_MAIN, SCENARIO_LIST_MAIN_COUNT));
-        for (auto& page : pages) {
-            CWizardPage* pushed = page.get();
-            sheet.PushPageForDevice(pushed, device);
-            QCOMPARE(sheet.GetActivePage(), page.get());
+        for (unsigned int type : types) {
+            pages.emplace_back(CreateWizardPage(type, device));
+            CWizardPage* page = pages.back().get();
+            QVERIFY2(page, qPrintable(QString::number(type)));
+            sheet.PushPageForDevice(page, device);
+            QCOMPARE(sheet.GetActivePage(), page);
             QApplication::processEvents();
-            Save(&sheet, QStringLiteral("wizard-page%1").arg(page->GetDialogId()));
-        }
-        // Off the stack before the pages go, so the sheet does not delete them.
-        while (sheet.CurrentIndex() > 0) {
+            Save(&sheet, QStringLiteral("wizard-page%1-type%2").arg(page->GetDialogId()).arg(type));
+            // One page at a time, so that each shows as if reached from the last.
             sheet.GoBack();
         }
     }
