@@ -1,6 +1,6 @@
 # What an installed system gets beside the programs and the library, and the
 # Debian packages CPack makes of it (scripts/package.sh):
-#   zuvo-setup-wizard  zvcfgwiz, zvrunwiz (and nvdxfind), desktop entry, icon, manual pages
+#   zuvo-setup-wizard  zvcfgwiz, zvrunwiz, zvsetup (and nvdxfind), desktop entry, icon, manual pages
 #   libnvdx1           libnvdx.so.1
 #   libnvdx-dev        <nvdx/nvdx.h>, libnvdx.so, nvdx.pc, the CMake package nvdx::nvdx
 
@@ -135,7 +135,9 @@ The Zuvo Device Setup Wizard (zvcfgwiz) finds a newly installed Zuvo device
 server, terminal server or cellular gateway on the local network by its MAC
 address, whatever its IP settings, collects its network, wireless and serial
 port settings, writes them to the device and finds it again after each
-reboot. zvrunwiz checks the computer and starts the wizard.")
+reboot. zvrunwiz checks the computer and starts the wizard. zvsetup applies
+a profile saved by the wizard to one device or to every device of a plan
+from the command line.")
 
 set(CPACK_DEBIAN_LIBNVDX_PACKAGE_NAME ${ZV_PACKAGE_LIBRARY})
 set(CPACK_DEBIAN_LIBNVDX_PACKAGE_SECTION libs)

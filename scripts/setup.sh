@@ -23,6 +23,8 @@ packages=(
     # The AT-SPI walk: an X server without a screen, a session bus, and the
     # accessibility bus with its Python client.
     xvfb dbus at-spi2-core python3-pyatspi
+    # The Ansible example of zvsetup is run in the lab.
+    ansible-core
     "$@"
 )
 

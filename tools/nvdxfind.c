@@ -8,18 +8,16 @@
 #define _GNU_SOURCE /* getopt_long */
 
 #include <errno.h>
-#include <fcntl.h>
 #include <getopt.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
 
 #include "discovery/nvdx.h"
+#include "tools/PasswordInput.h"
 
 #ifndef NVDXFIND_VERSION
 #define NVDXFIND_VERSION "unknown"
@@ -38,9 +36,6 @@
 #define DEFAULT_QUIET_MS 2000u
 #define DEFAULT_TOTAL_MS 15000u
 #define MAX_TIME_MS 3600000ul
-
-/* The length byte of the protocol caps a password at 255 bytes. */
-#define MAX_PASSWORD 255
 
 static const char USAGE[] =
     "Usage: " PROGRAM
@@ -401,102 +396,6 @@ static int ParseArguments(int argc, char** argv, struct Options* o, int* exitNow
         return UsageError("%s", "--password-stdin and --no-password apply to commands only");
     }
     return EXIT_FOUND;
-}
-
-/* ---- the password ---- */
-
-static void Wipe(char* secret, size_t size) {
-    volatile char* p = secret;
-    while (size-- > 0) {
-        *p++ = 0;
-    }
-}
-
-/* Reads one line (without its end) into password; 0 when it is too long or
- * nothing could be read at all. */
-static int ReadLine(FILE* in, char* password, size_t size, const char** why) {
-    size_t length;
-    if (fgets(password, (int)size, in) == NULL) {
-        *why = "no password could be read";
-        return 0;
-    }
-    length = strlen(password);
-    if (length > 0 && password[length - 1] == '\n') {
-        password[--length] = '\0';
-        if (length > 0 && password[length - 1] == '\r') {
-            password[--length] = '\0';
-        }
-    } else if (!feof(in)) {
-        int c;
-        while ((c = fgetc(in)) != EOF && c != '\n') {
-        }
-        *why = "the password is longer than 255 bytes";
-        return 0;
-    }
-    if (length > MAX_PASSWORD) {
-        *why = "the password is longer than 255 bytes";
-        return 0;
-    }
-    return 1;
-}
-
-/* The terminal's settings while the password is read, so that an interrupt
- * does not leave it without echo. */
-static struct termios g_savedTerminal;
-static volatile sig_atomic_t g_terminalFd = -1;
-
-static void RestoreTerminalAndDie(int signalNumber) {
-    if (g_terminalFd >= 0) {
-        tcsetattr(g_terminalFd, TCSAFLUSH, &g_savedTerminal);
-    }
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-}
-
-static int AskTerminal(const char* macText, char* password, size_t size, const char** why) {
-    struct termios saved, quiet;
-    FILE* tty;
-    int fd, ok, echoOff;
-    fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0 || (tty = fdopen(fd, "r+")) == NULL) {
-        if (fd >= 0) {
-            close(fd);
-        }
-        *why =
-            "no terminal to ask for the password on; use --password-stdin or "
-            "--no-password";
-        return 0;
-    }
-    setvbuf(tty, NULL, _IONBF, 0);
-    echoOff = tcgetattr(fd, &saved) == 0;
-    if (echoOff) {
-        struct sigaction restore;
-        static const int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-        size_t i;
-        g_savedTerminal = saved;
-        g_terminalFd = fd;
-        memset(&restore, 0, sizeof restore);
-        restore.sa_handler = RestoreTerminalAndDie;
-        for (i = 0; i < sizeof SIGNALS / sizeof SIGNALS[0]; ++i) {
-            sigaction(SIGNALS[i], &restore, NULL);
-        }
-        quiet = saved;
-        quiet.c_lflag &= (tcflag_t) ~(ECHO | ECHOE | ECHOK);
-        quiet.c_lflag |= ECHONL;
-        echoOff = tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
-    }
-    if (!echoOff) {
-        /* Never show a typed password: refuse rather than echo it. */
-        fclose(tty);
-        *why = "cannot switch off the terminal's echo; use --password-stdin";
-        return 0;
-    }
-    fprintf(tty, "Password for %s (empty for none): ", macText);
-    ok = ReadLine(tty, password, size, why);
-    tcsetattr(fd, TCSAFLUSH, &saved);
-    g_terminalFd = -1;
-    fclose(tty);
-    return ok;
 }
 
 /* ---- output ---- */
@@ -915,26 +814,30 @@ static int RunShow(NVDX_HANDLE h, const struct Options* o) {
 
 static int RunCommand(NVDX_HANDLE h, const struct Options* o) {
     static const char* const NAMES[] = {"", "", "set-ip", "dhcp", "reboot"};
-    char password[MAX_PASSWORD + 3];
+    char password[PASSWORD_BUFFER];
     char macText[18], message[256];
     const char* why = NULL;
     NVDX_DEVICE_INFO info;
-    int status, result, code;
+    int status, result, code, asked;
 
     FormatMac(o->mac, macText);
     /* The password first: a prompt after a 5 s lookup would be odd, and a
      * bad password input should cost no network traffic. */
     memset(password, 0, sizeof password);
     if (o->password == PW_STDIN) {
-        if (!ReadLine(stdin, password, sizeof password, &why)) {
-            Wipe(password, sizeof password);
+        if (!PasswordReadLine(stdin, password, sizeof password, &why)) {
+            PasswordWipe(password, sizeof password);
             fprintf(stderr, PROGRAM ": --password-stdin: %s\n", why);
             return EXIT_USAGE;
         }
     } else if (o->password == PW_TERMINAL) {
-        if (!AskTerminal(macText, password, sizeof password, &why)) {
-            Wipe(password, sizeof password);
-            fprintf(stderr, PROGRAM ": %s\n", why);
+        char prompt[64];
+        snprintf(prompt, sizeof prompt, "Password for %s (empty for none): ", macText);
+        asked = PasswordAskTerminal(prompt, password, sizeof password, &why);
+        if (asked != 1) {
+            PasswordWipe(password, sizeof password);
+            fprintf(stderr, PROGRAM ": %s%s\n", why,
+                    asked == PASSWORD_NO_TERMINAL ? "; use --password-stdin or --no-password" : "");
             return EXIT_USAGE;
         }
     }
@@ -943,7 +846,7 @@ static int RunCommand(NVDX_HANDLE h, const struct Options* o) {
      * the command's 30 s wait. */
     status = Lookup(h, o->mac, &info);
     if (status != EXIT_FOUND) {
-        Wipe(password, sizeof password);
+        PasswordWipe(password, sizeof password);
         return status;
     }
     switch (o->command) {
@@ -957,7 +860,7 @@ static int RunCommand(NVDX_HANDLE h, const struct Options* o) {
             result = NVDXRebootDevice(h, o->mac, password);
             break;
     }
-    Wipe(password, sizeof password);
+    PasswordWipe(password, sizeof password);
     code = NVDXGetLastError(h);
     LastMessage(h, message, sizeof message);
 

@@ -30,7 +30,7 @@ ok() { echo "ok: $*"; }
 
 # --- the files ----------------------------------------------------------
 expected=(
-    bin/zvcfgwiz bin/zvrunwiz
+    bin/zvcfgwiz bin/zvrunwiz bin/zvsetup
     "$libdir/libnvdx.so.1" "$libdir/libnvdx.so"
     include/nvdx/nvdx.h
     "$libdir/pkgconfig/nvdx.pc"
@@ -38,7 +38,7 @@ expected=(
     "$libdir/cmake/nvdx/nvdxTargets.cmake"
     share/applications/zvcfgwiz.desktop
     share/icons/hicolor/scalable/apps/zvcfgwiz.svg
-    share/man/man1/zvcfgwiz.1.gz share/man/man1/zvrunwiz.1.gz
+    share/man/man1/zvcfgwiz.1.gz share/man/man1/zvrunwiz.1.gz share/man/man1/zvsetup.1.gz
 )
 for pkg in zuvo-setup-wizard libnvdx1 libnvdx-dev; do
     expected+=("share/doc/$pkg/copyright" "share/doc/$pkg/changelog.gz")
@@ -48,12 +48,12 @@ for f in "${expected[@]}"; do
 done
 # Everything installed must be one of these; tests, the simulator, the lab
 # programs and zvdialog-preview must not be.
-allowed='^(bin/(zvcfgwiz|zvrunwiz|nvdxfind)'
+allowed='^(bin/(zvcfgwiz|zvrunwiz|zvsetup|nvdxfind)'
 allowed+="|$libdir/libnvdx\\.so(\\.1(\\.[0-9]+\\.[0-9]+)?)?"
 allowed+="|$libdir/pkgconfig/nvdx\\.pc|$libdir/cmake/nvdx/nvdx[A-Za-z-]*\\.cmake"
 allowed+='|include/nvdx/nvdx\.h|share/applications/zvcfgwiz\.desktop'
 allowed+='|share/icons/hicolor/scalable/apps/zvcfgwiz\.svg'
-allowed+='|share/man/man1/(zvcfgwiz|zvrunwiz|nvdxfind)\.1\.gz'
+allowed+='|share/man/man1/(zvcfgwiz|zvrunwiz|zvsetup|nvdxfind)\.1\.gz'
 allowed+='|share/doc/(zuvo-setup-wizard|libnvdx1|libnvdx-dev)/(copyright|changelog\.gz))$'
 (cd "$root" && find . -mindepth 1 \( -type f -o -type l \) | sed 's|^\./||') > "$work/all"
 stray=$(sed -n "s|^${prefix#/}/||p" "$work/all" | grep -Ev "$allowed" || true)
@@ -111,6 +111,15 @@ for prog in zvcfgwiz zvrunwiz; do
         fail "$prog.1 does not name version $version"
     ok "$prog: /?, --help, --version, unknown option"
 done
+exe=$p/bin/zvsetup
+run 0 "$exe" --help
+head -1 "$work/out" | grep -q '^Usage: zvsetup apply ' && grep -q '^Exit status:' "$work/out" || fail "zvsetup --help: $(head -3 "$work/out")"
+run 0 "$exe" --version
+[ "$(head -1 "$work/out")" = "zvsetup $version" ] || fail "zvsetup --version: $(head -1 "$work/out")"
+run 2 "$exe" --no-such-option
+grep -q "^zvsetup: unrecognized option '--no-such-option'" "$work/err" || fail "zvsetup --no-such-option: $(cat "$work/err")"
+zcat "$p/share/man/man1/zvsetup.1.gz" | head -1 | grep -q "\"zvsetup $version\"" || fail "zvsetup.1 does not name version $version"
+ok "zvsetup: --help, --version, unknown option"
 if [ -x "$p/bin/nvdxfind" ]; then
     run 0 "$p/bin/nvdxfind" --help  # proves it finds the installed libnvdx.so.1
     ok "nvdxfind --help"

@@ -1,4 +1,4 @@
-// Runs the nvdxfind binary as a child process, from an argument vector,
+// Runs a tool's binary (nvdxfind by default) as a child process, from an argument vector,
 // with given standard input, and collects its exit status and output.
 #pragma once
 
@@ -44,8 +44,9 @@ inline int ExitCode(pid_t pid) {
 
 // In a session of its own, so the child has no controlling terminal and
 // cannot wait on a prompt. A run longer than the limit is killed.
-inline CToolRun RunTool(std::vector<std::string> args, const std::string& input = "",
-                        std::chrono::seconds limit = std::chrono::seconds(60)) {
+inline CToolRun RunProgram(const char* program, std::vector<std::string> args,
+                           const std::string& input = "",
+                           std::chrono::seconds limit = std::chrono::seconds(60)) {
     CToolRun run;
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -59,9 +60,9 @@ inline CToolRun RunTool(std::vector<std::string> args, const std::string& input 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    std::vector<char*> argv = Argv(NVDXFIND, args);
+    std::vector<char*> argv = Argv(program, args);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, NVDXFIND, &actions, &attr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, program, &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(in[0]);
@@ -114,16 +115,17 @@ inline CToolRun RunTool(std::vector<std::string> args, const std::string& input 
 
 // Runs it on a pseudo terminal of its own, answers the password prompt with
 // `answer` and returns everything the terminal showed.
-inline CToolRun RunOnTerminal(std::vector<std::string> args, const std::string& answer) {
+inline CToolRun RunProgramOnTerminal(const char* program, std::vector<std::string> args,
+                                     const std::string& answer) {
     CToolRun run;
-    std::vector<char*> argv = Argv(NVDXFIND, args);
+    std::vector<char*> argv = Argv(program, args);
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) {
         return run;
     }
     if (pid == 0) {
-        execv(NVDXFIND, argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -149,5 +151,15 @@ inline CToolRun RunOnTerminal(std::vector<std::string> args, const std::string& 
     run.status = ExitCode(pid);
     return run;
 }
+
+#ifdef NVDXFIND
+inline CToolRun RunTool(std::vector<std::string> args, const std::string& input = "",
+                        std::chrono::seconds limit = std::chrono::seconds(60)) {
+    return RunProgram(NVDXFIND, std::move(args), input, limit);
+}
+inline CToolRun RunOnTerminal(std::vector<std::string> args, const std::string& answer) {
+    return RunProgramOnTerminal(NVDXFIND, std::move(args), answer);
+}
+#endif
 
 }  // namespace zvtools
