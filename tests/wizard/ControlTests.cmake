@@ -33,4 +33,5 @@ target_compile_definitions(wizard_singleinstance_tests PRIVATE
     ZV_WIZARD_PROGRAM="$<TARGET_FILE:zvcfgwiz>")
 add_dependencies(wizard_singleinstance_tests zvcfgwiz)
 add_test(NAME wizard.SingleInstance COMMAND wizard_singleinstance_tests)
-set_tests_properties(wizard.SingleInstance PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+set_tests_properties(wizard.SingleInstance PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
+    SKIP_RETURN_CODE 77)

@@ -11,6 +11,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sched.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "tests/lab/CiRun.h"
+
 class CSingleInstanceTest : public QObject {
     Q_OBJECT
 
@@ -96,5 +104,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(CSingleInstanceTest)
+// The copies of the wizard this test starts run in a network namespace of
+// their own, never in the machine's.
+int main(int argc, char** argv) {
+    if (unshare(CLONE_NEWNET) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+        std::fprintf(stderr, "no private network namespace: %s\n", std::strerror(errno));
+        return zvlab::IsCiRun() ? 1 : 77;
+    }
+    QApplication app(argc, argv);
+    CSingleInstanceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "SingleInstanceTest.moc"
