@@ -20,6 +20,8 @@ NVDX_HANDLE CDeviceLocator::OpenHandle() const {
     timing.commandTimeoutMs = m_timing.commandTimeoutMs;
     timing.pollIntervalMs = m_timing.pollIntervalMs;
     timing.workerPollIntervalMs = m_timing.pollIntervalMs;
+    timing.lookupResendMs = m_timing.lookupResendMs;
+    timing.commandResendMs = m_timing.commandResendMs;
     NVDXSetTiming(handle, &timing);
     return handle;
 }
