@@ -13,6 +13,7 @@ namespace {
 constexpr int TEXT_UNKNOWN_ERROR = 5000;
 constexpr int TEXT_NETWORK_ERROR = 5001;
 constexpr int TEXT_ACCESS_DENIED = 5053;
+constexpr int TEXT_NOT_A_DEVICE_ADDRESS = 5608;
 
 constexpr const char* RCI_FAMILY = "Zuvo Linkra";
 constexpr const char* RCI_PATH = "/UE/rci";
@@ -22,6 +23,11 @@ constexpr const char* RCI_FACTORY_RESET =
 constexpr const char* CLI_FACTORY_RESET = "revert all=factory";
 
 }  // namespace
+
+bool CDeviceConnection::CanBeDeviceAddress(const CIpAddress& address) {
+    const uint8_t first = address.Octet(0);
+    return first != 0 && first != 127 && !address.IsClassD() && !address.IsAllOnes();
+}
 
 void CDeviceConnection::Attach(CDeviceData* device) {
     m_pDevice = device;
@@ -56,10 +62,15 @@ int CDeviceConnection::SendConfiguration() {
 }
 
 int CDeviceConnection::SendText(const std::string& text) {
+    m_refusedAddress.clear();
     if (m_pDevice == nullptr) {
         return SEND_FAILED;
     }
     const CDiscoveredDevice& record = m_pDevice->m_network.m_discovered;
+    if (!CanBeDeviceAddress(record.m_ipAddress)) {
+        m_refusedAddress = record.m_ipAddress.ToString();
+        return SEND_FAILED;
+    }
     std::string url;
     // A URL that cannot be built still goes to Request, which reports it as
     // an invalid URL like any other.
@@ -90,6 +101,9 @@ std::string CDeviceConnection::GetReportText() {
 }
 
 std::string CDeviceConnection::GetReplyText() const {
+    if (!m_refusedAddress.empty()) {
+        return {};
+    }
     const char* reply = m_http.GetReply();
     if (reply == nullptr) {
         return {};
@@ -99,7 +113,9 @@ std::string CDeviceConnection::GetReplyText() const {
 
 std::string CDeviceConnection::GetErrorText() const {
     std::string text;
-    if (m_http.IsNetworkError()) {
+    if (!m_refusedAddress.empty()) {
+        text = FormatString(TEXT_NOT_A_DEVICE_ADDRESS, m_refusedAddress.c_str());
+    } else if (m_http.IsNetworkError()) {
         const uint32_t code = m_http.GetLastError();
         text = m_http.GetNetworkErrorText(code);
         if (text.empty()) {

@@ -9,6 +9,7 @@
 #include "comm/HttpClient.h"
 
 class CDeviceData;
+class CIpAddress;
 
 // The configuration protocol of a device, chosen by its product name.
 enum : int {
@@ -27,6 +28,11 @@ class CDeviceConnection {
 public:
     static constexpr int DEFAULT_PORT = 80;
 
+    // Whether address can be a device on the network at all: not 0.0.0.0
+    // (or the rest of 0/8), not loopback, not a multicast group, not the
+    // broadcast address. On Linux the first two reach this computer itself.
+    static bool CanBeDeviceAddress(const CIpAddress& address);
+
     CDeviceConnection() = default;
     CDeviceConnection(const CDeviceConnection&) = delete;
     CDeviceConnection& operator=(const CDeviceConnection&) = delete;
@@ -39,6 +45,8 @@ public:
     // One post per configuration line, each ended by a line feed; stops at
     // the first line that does not succeed and returns its result.
     int SendConfiguration();
+    // Sends nothing, and fails, when the record's address cannot be the
+    // device: the request and the credentials would go to someone else.
     int SendText(const std::string& text);
 
     void GetConfigurationLines(std::vector<std::string>& lines);
@@ -58,4 +66,5 @@ private:
     CHttpClient m_http;
     int m_nProtocol = PROTOCOL_CLI;
     int m_nPort = DEFAULT_PORT;
+    std::string m_refusedAddress;  // set when the last post was refused before sending
 };

@@ -38,6 +38,7 @@ enum : int {
     TEXT_ADVICE_BRIDGE = 5109,
     TEXT_INSTALLING_COMVIA = 5151,
     TEXT_LINK_LOCAL_ONLY = 5603,
+    TEXT_NO_ADDRESS = 5607,
 };
 
 constexpr int EXPECTED_IP_CHANGE = 15;
@@ -156,6 +157,11 @@ bool CSaveWorkflow::NeedsRebootAfterIpChange(const CDeviceData& device) {
            (!IsConfigurable(device) && r.m_replyLevel >= 1);
 }
 
+bool CSaveWorkflow::NeedsAddressSearch(const CDeviceData& device) {
+    return !UsesDhcpPath(device) && !NeedsIpChange(device) &&
+           !CDeviceConnection::CanBeDeviceAddress(device.Discovered().m_ipAddress);
+}
+
 bool CSaveWorkflow::HasPortToRedirect(const CDeviceData& device) {
     for (const CPortData& port : device.m_ports) {
         if (port.IsConfigured() && port.m_nScenario == SCENARIO_COMVIA && port.m_bMapComPort) {
@@ -222,6 +228,8 @@ bool CSaveWorkflow::SaveAllDevices() {
                 ok = RebootStep(d);
             }
             ok = ok && WaitForDeviceStep(d);
+        } else if (NeedsAddressSearch(d)) {
+            ok = WaitForAddressStep(d);
         } else {
             PostProgress(TEXT_SAVING_DEVICE, d);
             Pause(m_timing.pauseNoChangeMs);
@@ -397,22 +405,33 @@ bool CSaveWorkflow::SaveConfigurationStep(CDeviceData& device) {
 }
 
 bool CSaveWorkflow::WaitForDeviceStep(CDeviceData& device) {
+    return SearchStep(device, true);
+}
+
+bool CSaveWorkflow::WaitForAddressStep(CDeviceData& device) {
+    return SearchStep(device, false);
+}
+
+bool CSaveWorkflow::SearchStep(CDeviceData& device, bool afterReboot) {
     CNetworkData& n = device.m_network;
     PostProgress(TEXT_WAITING, device);
     AppendLog(LoadString(TEXT_WAITING));
     std::unique_ptr<CDiscoveredDevice> answer;
     std::unique_ptr<CDiscoveredDevice> linkLocal;  // a DHCP device without a server's address yet
+    bool answered = false;
     for (int attempt = 0; attempt < m_timing.searchAttempts && !answer; ++attempt) {
         Pause(m_timing.pauseBeforeSearchMs);
         auto found = m_locator.FindDevice(n.m_mac, m_timing.searchTimeoutSeconds);
         if (!found) {
             break;
         }
+        answered = true;
         if (n.m_bDhcp == 0) {
             if (found->m_ipAddress == n.m_ipAddress) {
                 answer = std::move(found);
             }
-        } else if (found->m_dhcpEnabled && !found->m_ipAddress.IsZero()) {
+        } else if (found->m_dhcpEnabled &&
+                   CDeviceConnection::CanBeDeviceAddress(found->m_ipAddress)) {
             if (IsLinkLocal(found->m_ipAddress)) {
                 linkLocal = std::move(found);
             } else {
@@ -428,9 +447,14 @@ bool CSaveWorkflow::WaitForDeviceStep(CDeviceData& device) {
             // be reached from here, so the run must not report success.
             AppendBothLines(FormatString(TEXT_LINK_LOCAL_ONLY, mac.c_str(),
                                          linkLocal->m_ipAddress.ToString().c_str()));
-        } else {
+        } else if (afterReboot) {
             AppendBothLines(FormatString(TEXT_NOT_FOUND, mac.c_str()));
             AppendBothLines(LocatorErrorText(LOCATOR_NO_ANSWER));
+        } else {
+            AppendBothLines(FormatString(TEXT_NO_ADDRESS, mac.c_str()));
+            if (!answered) {
+                AppendBothLines(LocatorErrorText(LOCATOR_NO_ANSWER));
+            }
         }
         return false;
     }

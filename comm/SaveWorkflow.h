@@ -83,6 +83,10 @@ public:
     static bool NeedsIpChange(const CDeviceData& device);
     static bool NeedsRebootAfterIpChange(const CDeviceData& device);
     static bool HasPortToRedirect(const CDeviceData& device);
+    // A device that needs no network change but has no address that can be
+    // the device (one on DHCP still waiting for it): it is looked for again
+    // before anything is sent to it.
+    static bool NeedsAddressSearch(const CDeviceData& device);
 
     // The steps; each posts its progress and writes log and summary.
     bool SetIpSettingsStep(CDeviceData& device);
@@ -90,6 +94,9 @@ public:
     bool RebootStep(CDeviceData& device);
     bool SaveConfigurationStep(CDeviceData& device);
     bool WaitForDeviceStep(CDeviceData& device);
+    // The same search for a device that was not rebooted but has no usable
+    // address yet; it fails with the words that it got none.
+    bool WaitForAddressStep(CDeviceData& device);
     bool InstallRedirectorStep(CDeviceData& device);
     bool AskCredentials(CDeviceData& device);
 
@@ -101,6 +108,7 @@ private:
     using DeviceOperation = std::function<int(CDiscoveredDevice&)>;
     bool DiscoveryStep(CDeviceData& device, int progressText, int logText,
                        const DeviceOperation& operation, int failureText);
+    bool SearchStep(CDeviceData& device, bool afterReboot);
     void PostProgress(int textId, CDeviceData& device);
     void Pause(unsigned int ms);
     void AppendLog(const std::string& text) { m_strLog += text; }

@@ -13,6 +13,7 @@
 #include "wizard/WizardSheet.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QSaveFile>
 
@@ -210,8 +211,13 @@ void CConfigSummaryPage::OnLinkClicked(int controlId) {
 }
 
 void CConfigSummaryPage::SaveReport() {
-    QWidget* parent = Widget() ? Widget()->window() : nullptr;
-    const QString path = CUiServices::Get().GetSaveFileName(parent, QString(), QString(), kReportFilter);
+    QFileDialog dialog(Widget() ? Widget()->window() : nullptr);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(kReportFilter);
+    // A name typed without an extension is saved as a report file.
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    const QString path = CUiServices::Get().GetSaveFileName(dialog);
     if (path.isEmpty()) {
         return;
     }

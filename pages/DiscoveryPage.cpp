@@ -346,16 +346,11 @@ void CDiscoveryPage::RebuildList() {
             if (!device) {
                 continue;
             }
-            if (peer) {
-                // A bridge peer is a single-port model the catalogue knows,
-                // and not a device of this run already (its own pick aside).
-                if (!device->IsKnownModel() || device->IsMultiPort()) {
-                    continue;
-                }
-                CDeviceData* picked = app ? app->FindDeviceByMac(mac.Bytes()) : nullptr;
-                if (picked && picked != m_pDevice) {
-                    continue;
-                }
+            // A bridge peer is a single-port model the catalogue knows, and
+            // no device of this run: the first device cannot bridge to itself.
+            if (peer && (!device->IsKnownModel() || device->IsMultiPort() ||
+                         (app && app->FindDeviceByMac(mac.Bytes())))) {
+                continue;
             }
             list->addTopLevelItem(MakeDeviceRow(device));
         }

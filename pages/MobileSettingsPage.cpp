@@ -2,15 +2,16 @@
 
 #include "config/DeviceData.h"
 #include "config/ScriptText.h"
+#include "pages/RciText.h"
 #include "wizard/PageFlow.h"
 #include "wizard/SetupWizardApp.h"
-#include "wizard/WizardSheet.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -176,10 +177,6 @@ void CMobileSettingsPage::FillProviders() {
 bool CMobileSettingsPage::OnSetActive() {
     CWizardPage::OnSetActive();
     SetStep(2);
-    // Skip belongs to the pages that offer it; it does nothing here.
-    if (m_pSheet) {
-        m_pSheet->DisableSkipButton();
-    }
     FormatItemWithProductName(IDC_SUBTITLE);
     FormatItemWithProductName(IDC_FOOTER);
     SetTitleFont(IDC_FOOTER);
@@ -258,22 +255,6 @@ void CMobileSettingsPage::OnPlanChanged() {
     Enable({m_editCustomName, GetDlgItem(IDC_CUSTOM_NAME_LABEL)}, custom);
 }
 
-bool CMobileSettingsPage::CheckText(QLineEdit* edit, int labelId, bool token) {
-    const std::string problem = ScriptTextProblem(
-        Std(edit->text()), token ? ScriptTextKind::Token : ScriptTextKind::Quoted);
-    if (problem.empty()) {
-        return true;
-    }
-    // "Custom Name must not contain ...", named as the page names the field.
-    QString name = GetDlgItemText(labelId).remove(QLatin1Char('&')).trimmed();
-    if (name.endsWith(QLatin1Char(':'))) {
-        name.chop(1);
-    }
-    ShowWarningText(name + QLatin1Char(' ') + QString::fromStdString(problem));
-    edit->setFocus(Qt::OtherFocusReason);
-    return false;
-}
-
 bool CMobileSettingsPage::Validate(int providerId) {
     const bool customName = (providerId == PROVIDER_CINGULAR_BLUE && m_comboPlan &&
                              m_comboPlan->currentIndex() == CINGULAR_BLUE_CUSTOM_PLAN) ||
@@ -285,16 +266,19 @@ bool CMobileSettingsPage::Validate(int providerId) {
             return false;
         }
         // The name stands bare inside the chat script: a blank would end it.
-        if (!CheckText(m_editCustomName, IDC_CUSTOM_NAME_LABEL, true)) {
+        if (!CheckFieldText(m_editCustomName, IDC_CUSTOM_NAME_LABEL,
+                            ScriptTextProblem(Std(m_editCustomName->text()),
+                                              ScriptTextKind::Token))) {
             return false;
         }
     }
+    // The login goes to the device in the RCI document only.
     if (providerId == PROVIDER_CINGULAR_ORANGE && IsShown(m_editCustomName)) {
-        if (m_editUserName && !CheckText(m_editUserName, IDC_USER_NAME_LABEL, false)) {
-            return false;
-        }
-        if (m_editPassword && !CheckText(m_editPassword, IDC_PASSWORD_LABEL, false)) {
-            return false;
+        for (auto [edit, label] : {std::pair{m_editUserName, IDC_USER_NAME_LABEL},
+                                   std::pair{m_editPassword, IDC_PASSWORD_LABEL}}) {
+            if (edit && !CheckFieldText(edit, label, RciTextProblem(edit->text()))) {
+                return false;
+            }
         }
     }
     return true;

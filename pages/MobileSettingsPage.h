@@ -42,7 +42,6 @@ private:
     int SelectedProviderId() const;
     // The first failing check shows its warning and takes the focus there.
     bool Validate(int providerId);
-    bool CheckText(QLineEdit* edit, int labelId, bool token);
     void Store(int providerId);
 
     // What the user left on the page, for when its controls are made again.

@@ -1,7 +1,7 @@
 #include "pages/VelmaraProxySettingsPage.h"
 
 #include "config/DeviceData.h"
-#include "config/ScriptText.h"
+#include "pages/RciText.h"
 #include "wizard/FilterEdit.h"
 #include "wizard/IpAddressEdit.h"
 #include "wizard/PageFlow.h"
@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -110,25 +111,6 @@ bool CVelmaraProxySettingsPage::Reject(int stringId, QWidget* control) {
     return false;
 }
 
-bool CVelmaraProxySettingsPage::CheckText(QLineEdit* edit, int labelId) {
-    if (!edit) {
-        return true;
-    }
-    const std::string problem =
-        ScriptTextProblem(edit->text().toStdString(), ScriptTextKind::Quoted);
-    if (problem.empty()) {
-        return true;
-    }
-    // Named as the page names the field; the text itself is never repeated.
-    QString name = GetDlgItemText(labelId).remove(QLatin1Char('&')).trimmed();
-    if (name.endsWith(QLatin1Char(':'))) {
-        name.chop(1);
-    }
-    ShowWarningText(name + QLatin1Char(' ') + QString::fromStdString(problem));
-    edit->setFocus(Qt::OtherFocusReason);
-    return false;
-}
-
 bool CVelmaraProxySettingsPage::Validate() {
     if (!m_ipProxy || !m_ipProxy->IsComplete()) {
         return Reject(IDS_INCOMPLETE_IP_ADDRESS, m_ipProxy);
@@ -143,7 +125,14 @@ bool CVelmaraProxySettingsPage::Validate() {
     if (!ok || !m_editPort->IsTextValid() || port < 1 || port > PORT_MAX) {
         return Reject(IDS_INVALID_PORT, m_editPort);
     }
-    return CheckText(m_editUser, IDC_USER_LABEL) && CheckText(m_editPassword, IDC_PASSWORD_LABEL);
+    // The login goes to the device in the RCI document only.
+    for (auto [edit, label] : {std::pair{m_editUser, IDC_USER_LABEL},
+                               std::pair{m_editPassword, IDC_PASSWORD_LABEL}}) {
+        if (edit && !CheckFieldText(edit, label, RciTextProblem(edit->text()))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int CVelmaraProxySettingsPage::GoToPortStage() {

@@ -34,7 +34,6 @@ public:
 private:
     bool Validate();
     bool Reject(int stringId, QWidget* control);
-    bool CheckText(QLineEdit* edit, int labelId);
     int GoToPortStage();
 
     std::array<int, 4> m_proxyParts{-1, -1, -1, -1};

@@ -97,7 +97,7 @@ bool CLinuxLauncherSystem::RunWizard(const std::vector<std::string>& args, std::
     std::string reason;
     const int rc = RunProgram(argv, &reason);
     // The wizard's exit code does not matter; only whether it ran. RunProgram
-    // says -1 also for a wizard killed by a signal, which did run.
+    // says -1 also when it lost track of a wizard that did run.
     if (rc == -1 && reason.rfind("cannot start", 0) == 0) {
         if (why) {
             *why = reason;

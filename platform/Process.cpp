@@ -34,14 +34,17 @@ int RunProgram(const std::vector<std::string>& argv, std::string* why) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
+            if (why) {
+                *why = std::string("lost track of ") + argv[0] + ": " + std::strerror(errno);
+            }
             return -1;
         }
     }
-    if (!WIFEXITED(status)) {
+    if (WIFSIGNALED(status)) {
         if (why) {
             *why = argv[0] + " ended by signal " + std::to_string(WTERMSIG(status));
         }
-        return -1;
+        return 128 + WTERMSIG(status);
     }
     return WEXITSTATUS(status);
 }

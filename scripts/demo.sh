@@ -2,9 +2,11 @@
 # The demo: builds the wizard and the lab, starts a private network lab that
 # plays simulated devices of several families, lists what answers (with the
 # support state the wizard gives each of them) and opens the wizard inside
-# the lab, so that a device can be configured and saved end to end.
+# the lab, so that a device can be configured and saved end to end. Without
+# a display the demo goes through the wizard itself, offscreen, saves two
+# devices and leaves a picture of every page in build/demo-pictures/.
 # Nothing of it reaches the machine's own network.
-# Usage: scripts/demo.sh [--search-ms MS]
+# Usage: scripts/demo.sh [--fast]   (--fast: short searches and pauses)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +15,7 @@ lab="$build/tests/lab"
 
 scripts/setup.sh
 cmake -G Ninja -S . -B "$build"
-ninja -C "$build" zvlab zvdemo-devices zvdevsim zvcfgwiz nvdxfind wizard_screenshot_tests
+ninja -C "$build" zvlab zvdemo-devices zvdemo-wizard zvdevsim zvcfgwiz nvdxfind
 
 run=("$lab/zvlab" --sim tests/lab/demo-devices.json -- bash tests/lab/demo-run.sh "$build" "$@")
 

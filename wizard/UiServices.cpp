@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QUrl>
 
@@ -31,9 +32,11 @@ QMessageBox::StandardButton CUiServices::MessageBox(QWidget* parent, const QStri
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-QString CUiServices::GetSaveFileName(QWidget* parent, const QString& caption,
-                                     const QString& fileName, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
+QString CUiServices::GetSaveFileName(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) {
+        return QString();
+    }
+    return dialog.selectedFiles().value(0);
 }
 
 int CUiServices::ExecDialog(QDialog* dialog) {
@@ -86,14 +89,26 @@ QMessageBox::StandardButton CRecordingUiServices::MessageBox(QWidget*, const QSt
     return answer;
 }
 
-QString CRecordingUiServices::GetSaveFileName(QWidget*, const QString&, const QString&,
-                                              const QString&) {
-    if (m_fileNames.empty()) {
+QString CRecordingUiServices::GetSaveFileName(QFileDialog& dialog) {
+    m_fileDialogs.push_back({dialog.acceptMode() == QFileDialog::AcceptSave,
+                             !dialog.testOption(QFileDialog::DontConfirmOverwrite),
+                             dialog.nameFilters(), dialog.defaultSuffix()});
+    QString name;
+    if (!m_fileNames.empty()) {
+        name = m_fileNames.front();
+        m_fileNames.pop_front();
+    }
+    if (name.isEmpty()) {
         return QString();
     }
-    QString name = m_fileNames.front();
-    m_fileNames.pop_front();
-    return name;
+    // Qt's own dialog, not the desktop's: its name field is the one to type in.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        edit->setText(name);
+    } else {
+        dialog.selectFile(name);
+    }
+    return dialog.selectedFiles().value(0);
 }
 
 int CRecordingUiServices::ExecDialog(QDialog* dialog) {

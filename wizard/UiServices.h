@@ -14,6 +14,7 @@
 #include <vector>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 class CUiServices {
@@ -30,9 +31,10 @@ public:
                                                    const QString& caption,
                                                    QMessageBox::Icon icon,
                                                    QMessageBox::StandardButtons buttons);
-    // Empty when the user cancels.
-    virtual QString GetSaveFileName(QWidget* parent, const QString& caption,
-                                    const QString& fileName, const QString& filter);
+    // Runs the save dialog the caller has set up (filters, default suffix);
+    // the file chosen, as the dialog completes it, or empty when the user
+    // cancels.
+    virtual QString GetSaveFileName(QFileDialog& dialog);
     virtual int ExecDialog(QDialog* dialog);
     virtual void ShowHelp(QWidget* parent, int topic);
     virtual bool OpenUrl(const QString& address);
@@ -55,6 +57,13 @@ public:
         QString caption;
         QMessageBox::Icon icon;
     };
+    // How a file dialog was set up.
+    struct FileDialog {
+        bool save;
+        bool confirmOverwrite;
+        QStringList nameFilters;
+        QString defaultSuffix;
+    };
 
     CRecordingUiServices() { Set(this); }
     ~CRecordingUiServices() override { Set(nullptr); }
@@ -62,8 +71,9 @@ public:
     QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text,
                                            const QString& caption, QMessageBox::Icon icon,
                                            QMessageBox::StandardButtons buttons) override;
-    QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& fileName,
-                            const QString& filter) override;
+    // The next queued name, typed into the dialog's name field: the dialog
+    // completes it as it would for the user. An empty name cancels.
+    QString GetSaveFileName(QFileDialog& dialog) override;
     // A dialog is shown (so that it can be looked at) and answered by
     // m_dialogHandler when set (it may fill the dialog in), else with the
     // next queued result, Rejected when none is queued.
@@ -77,6 +87,7 @@ public:
     std::deque<int> m_dialogResults;
     std::function<int(QDialog*)> m_dialogHandler;
     std::vector<Message> m_messages;
+    std::vector<FileDialog> m_fileDialogs;
     std::vector<QString> m_dialogTitles;
     std::vector<int> m_helpTopics;
     QStringList m_urls;

@@ -352,6 +352,19 @@ void CWizardPage::ShowWarningText(const QString& text) {
                                   Text(IDS_PRODUCT), QMessageBox::Warning, QMessageBox::Ok);
 }
 
+bool CWizardPage::CheckFieldText(QLineEdit* edit, int labelId, const std::string& problem) {
+    if (problem.empty() || !edit) {
+        return true;
+    }
+    QString name = GetDlgItemText(labelId).remove(QLatin1Char('&')).trimmed();
+    if (name.endsWith(QLatin1Char(':'))) {
+        name.chop(1);
+    }
+    ShowWarningText(name + QLatin1Char(' ') + QString::fromStdString(problem));
+    edit->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 QWidget* CWizardPage::GetDlgItem(int controlId) const {
     return FindControl(m_pWidget, controlId);
 }

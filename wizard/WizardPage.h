@@ -19,6 +19,7 @@
 class CDeviceData;
 class CWizardSheet;
 class QLabel;
+class QLineEdit;
 
 class CWizardPage : public QObject {
     Q_OBJECT
@@ -100,6 +101,11 @@ public:
     void ShowWarning(int stringId);
     void ShowWarningFormatted(int formatId, const std::string& argument);
     void ShowWarningText(const QString& text);
+    // With a problem (a "must not contain ..." reason) the text typed into
+    // edit is refused: the warning names the field by its label labelId and
+    // never repeats the text, which may be a password; the focus goes to the
+    // edit. True when problem is empty.
+    bool CheckFieldText(QLineEdit* edit, int labelId, const std::string& problem);
 
     // Controls of the page's widget by id; null while it has none.
     QWidget* GetDlgItem(int controlId) const;

@@ -315,6 +315,9 @@ void CWizardSheet::SetActivePage(CWizardPage* page) {
     }
     setWindowTitle(page->GetTitle());
     page->Widget()->show();
+    // Skip is the page's to offer: a page that does not handle it must not
+    // show the one an earlier page enabled.
+    m_wndSkip->setEnabled(false);
     page->OnSetActive();
     // Controls the page made or relabelled since its template was set up get
     // their names; the page itself is known by its title.

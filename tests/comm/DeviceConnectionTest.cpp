@@ -1,8 +1,12 @@
+// The device connection against web servers of this computer. They stand
+// for devices at addresses of a private network of the test's own: an
+// address that cannot be a device (loopback among them) gets nothing.
 #include "comm/DeviceConnection.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "tests/comm/LabAddresses.h"
 #include "tests/comm/LoopbackServer.h"
 
 #include <arpa/inet.h>
@@ -21,25 +25,27 @@
 
 namespace {
 
-
 struct CPost {
     std::string path, body, authorization;
 };
 
-// The device's web server on loopback: answers each post with the status
-// the test picks for it (by its position, counted from 1).
+// A device's web server: answers each post with the status the test picks
+// for it (by its position, counted from 1).
 class CDeviceServer {
 public:
     using Answer = std::function<void(int index, const httplib::Request&, httplib::Response&)>;
 
-    explicit CDeviceServer(Answer answer = {})
-        : m_server([this, answer](const httplib::Request& request, httplib::Response& response) {
-              response.set_content("done", "text/plain");
-              if (answer) {
-                  answer(static_cast<int>(m_server.Seen().size()), request, response);
-              }
-          }) {}
+    explicit CDeviceServer(const std::string& address, Answer answer = {}, int port = 0)
+        : m_server(
+              [this, answer](const httplib::Request& request, httplib::Response& response) {
+                  response.set_content("done", "text/plain");
+                  if (answer) {
+                      answer(static_cast<int>(m_server.Seen().size()), request, response);
+                  }
+              },
+              address.c_str(), port) {}
 
+    bool IsListening() const { return m_server.IsListening(); }
     int Port() const { return m_server.Port(); }
     std::vector<CPost> Posts() {
         std::vector<CPost> posts;
@@ -55,38 +61,60 @@ private:
     CWebServer m_server;
 };
 
-// A device of a model the catalogue does not know, at 127.0.0.1, whose
-// network settings change in three values: a script of three lines.
-CDeviceData MakeDevice(const std::string& product = "Zuvo Unheard Of 3000") {
-    CDeviceData device(1);
-    device.m_strProductName = product;
-    CDiscoveredDevice found;
-    found.m_productName = product;
-    found.m_ipAddress = CIpAddress(127, 0, 0, 1);
-    found.m_subnetMask = CIpAddress(255, 0, 0, 0);
-    found.m_hostName = "old";
-    found.m_domain = "lab";
-    found.m_password = "qxwn";
-    device.m_network.LoadFromDiscovery(found);
-    device.m_network.m_strHostName = "scale";
-    device.m_network.m_strDomain = "works";
-    device.m_network.m_ipAddress = CIpAddress(127, 0, 0, 9);
-    return device;
-}
+class DeviceConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (s_addresses == nullptr) {
+            s_addresses = new CLabAddresses;
+            s_address = s_addresses->Next();
+        }
+        ASSERT_FALSE(s_address.empty());
+    }
+    static void TearDownTestSuite() {
+        delete s_addresses;
+        s_addresses = nullptr;
+    }
 
-int ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+    // The device's address: one of this computer's in the private network.
+    static const std::string& Address() { return s_address; }
 
-TEST(DeviceConnectionTest, ProtocolByProductName) {
+    // A device of a model the catalogue does not know, at Address(), whose
+    // network settings change in three values: a script of three lines.
+    static CDeviceData MakeDevice(const std::string& product = "Zuvo Unheard Of 3000") {
+        CDeviceData device(1);
+        device.m_strProductName = product;
+        CDiscoveredDevice found;
+        found.m_productName = product;
+        found.m_ipAddress.SetFromText(Address());
+        found.m_subnetMask = CIpAddress(255, 255, 255, 0);
+        found.m_hostName = "old";
+        found.m_domain = "lab";
+        found.m_password = "qxwn";
+        device.m_network.LoadFromDiscovery(found);
+        device.m_network.m_strHostName = "scale";
+        device.m_network.m_strDomain = "works";
+        device.m_network.m_ipAddress = CIpAddress(10, 1, 0, 9);
+        return device;
+    }
+
+    static int ClosedPort() {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        inet_pton(AF_INET, Address().c_str(), &address.sin_addr);
+        socklen_t length = sizeof address;
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        close(fd);
+        return ntohs(address.sin_port);
+    }
+
+private:
+    static inline CLabAddresses* s_addresses = nullptr;
+    static inline std::string s_address;
+};
+
+TEST_F(DeviceConnectionTest, ProtocolByProductName) {
     const std::pair<const char*, int> cases[] = {
         {"Zuvo Linkra RL", PROTOCOL_RCI},
         {"Zuvo Linkra", PROTOCOL_RCI},
@@ -107,7 +135,7 @@ TEST(DeviceConnectionTest, ProtocolByProductName) {
     }
 }
 
-TEST(DeviceConnectionTest, AttachGivesAnEmptyUserNameRoot) {
+TEST_F(DeviceConnectionTest, AttachGivesAnEmptyUserNameRoot) {
     CDeviceData device = MakeDevice();
     CDeviceConnection connection;
     connection.Attach(&device);
@@ -118,7 +146,7 @@ TEST(DeviceConnectionTest, AttachGivesAnEmptyUserNameRoot) {
     EXPECT_EQ(device.m_network.m_discovered.m_userName, "admin");
 }
 
-TEST(DeviceConnectionTest, FactoryResetBodiesCarryNoLineFeed) {
+TEST_F(DeviceConnectionTest, FactoryResetBodiesCarryNoLineFeed) {
     const struct {
         const char* product;
         const char* path;
@@ -130,7 +158,7 @@ TEST(DeviceConnectionTest, FactoryResetBodiesCarryNoLineFeed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.product);
-        CDeviceServer server([](int, const httplib::Request&, httplib::Response& response) {
+        CDeviceServer server(Address(), [](int, const httplib::Request&, httplib::Response& response) {
             response.set_content(std::string("reset\0trailing", 14), "text/plain");
         });
         CDeviceData device = MakeDevice(c.product);
@@ -149,10 +177,10 @@ TEST(DeviceConnectionTest, FactoryResetBodiesCarryNoLineFeed) {
     }
 }
 
-TEST(DeviceConnectionTest, ConfigurationGoesOneLinePerPost) {
+TEST_F(DeviceConnectionTest, ConfigurationGoesOneLinePerPost) {
     for (const char* product : {"Zuvo Unheard Of 3000", "Zuvo Linkra RL"}) {
         SCOPED_TRACE(product);
-        CDeviceServer server;
+        CDeviceServer server(Address());
         CDeviceData device = MakeDevice(product);
         CDeviceConnection connection;
         connection.Attach(&device);
@@ -175,8 +203,8 @@ TEST(DeviceConnectionTest, ConfigurationGoesOneLinePerPost) {
     }
 }
 
-TEST(DeviceConnectionTest, NothingToConfigureSendsNothing) {
-    CDeviceServer server;
+TEST_F(DeviceConnectionTest, NothingToConfigureSendsNothing) {
+    CDeviceServer server(Address());
     CDeviceData device = MakeDevice();
     device.m_network.LoadFromDiscovery(device.m_network.m_discovered);
     CDeviceConnection connection;
@@ -191,7 +219,7 @@ TEST(DeviceConnectionTest, NothingToConfigureSendsNothing) {
 
 // The second line fails: the third is not sent, and the second's result
 // and words are what the caller gets.
-TEST(DeviceConnectionTest, FailedLineStopsTheRest) {
+TEST_F(DeviceConnectionTest, FailedLineStopsTheRest) {
     const struct {
         int status;
         int result;
@@ -208,7 +236,7 @@ TEST(DeviceConnectionTest, FailedLineStopsTheRest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        CDeviceServer server([&](int index, const httplib::Request&, httplib::Response& response) {
+        CDeviceServer server(Address(), [&](int index, const httplib::Request&, httplib::Response& response) {
             if (index == 2) {
                 response.status = c.status;
                 response.set_content("refused", "text/plain");
@@ -226,8 +254,8 @@ TEST(DeviceConnectionTest, FailedLineStopsTheRest) {
 }
 
 // A device that refuses the password on every try, whatever the scheme.
-TEST(DeviceConnectionTest, RefusedCredentialsAreAccessDenied) {
-    CDeviceServer server([](int, const httplib::Request&, httplib::Response& response) {
+TEST_F(DeviceConnectionTest, RefusedCredentialsAreAccessDenied) {
+    CDeviceServer server(Address(), [](int, const httplib::Request&, httplib::Response& response) {
         response.status = 401;
         response.set_header("WWW-Authenticate", "Basic realm=\"device\"");
     });
@@ -244,7 +272,7 @@ TEST(DeviceConnectionTest, RefusedCredentialsAreAccessDenied) {
     EXPECT_EQ(posts[1].authorization.rfind("Basic ", 0), 0u);
 }
 
-TEST(DeviceConnectionTest, UnreachableDeviceGivesTheNetworkText) {
+TEST_F(DeviceConnectionTest, UnreachableDeviceGivesTheNetworkText) {
     CDeviceData device = MakeDevice();
     CDeviceConnection connection;
     connection.Attach(&device);
@@ -255,7 +283,43 @@ TEST(DeviceConnectionTest, UnreachableDeviceGivesTheNetworkText) {
     EXPECT_EQ(connection.GetReplyText(), "");
 }
 
-TEST(DeviceConnectionTest, NothingAttachedSendsNothing) {
+// An address that cannot be the device reaches this computer itself (0.0.0.0
+// and loopback do on Linux) or no one: the factory reset, the script and
+// the login must go nowhere, and the words say why.
+TEST_F(DeviceConnectionTest, AddressThatCannotBeTheDeviceGetsNothing) {
+    // This computer's own web server, on every local address.
+    CDeviceServer local("0.0.0.0", {}, 80);
+    ASSERT_TRUE(local.IsListening());
+    const char* const refused[] = {
+        "0.0.0.0",         "0.1.2.3",         "127.0.0.1",       "127.255.255.254",
+        "224.0.5.128",     "239.255.255.250", "255.255.255.255",
+    };
+    for (const char* address : refused) {
+        SCOPED_TRACE(address);
+        CDeviceData device = MakeDevice();
+        CDeviceConnection connection;
+        connection.Attach(&device);
+        // A post that went through first, so that nothing of it is left over.
+        EXPECT_EQ(connection.ResetToFactoryDefaults(), SEND_OK);
+        EXPECT_EQ(connection.GetReplyText(), "done");
+        ASSERT_TRUE(device.m_network.m_discovered.m_ipAddress.SetFromText(address));
+        const std::string words =
+            std::string("Nothing was sent to ") + address + ": it cannot be the address of a device.";
+
+        EXPECT_EQ(connection.ResetToFactoryDefaults(), SEND_FAILED);
+        EXPECT_EQ(connection.GetErrorText(), words);
+        EXPECT_EQ(connection.GetReplyText(), "");
+        EXPECT_EQ(connection.SendConfiguration(), SEND_FAILED);
+        EXPECT_EQ(connection.GetErrorText(), words);
+    }
+    // Only the posts to the device's own address arrived.
+    EXPECT_EQ(local.Posts().size(), std::size(refused));
+    for (const CPost& post : local.Posts()) {
+        EXPECT_EQ(post.body, "revert all=factory");
+    }
+}
+
+TEST_F(DeviceConnectionTest, NothingAttachedSendsNothing) {
     CDeviceConnection connection;
     EXPECT_EQ(connection.ResetToFactoryDefaults(), SEND_FAILED);
     EXPECT_EQ(connection.SendConfiguration(), SEND_OK);
@@ -267,3 +331,7 @@ TEST(DeviceConnectionTest, NothingAttachedSendsNothing) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return zvlab::RunLabTests(argc, argv);
+}

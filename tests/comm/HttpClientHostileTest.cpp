@@ -40,18 +40,21 @@ TEST(HttpClientHostileTest, EveryServerIsCutOffWithAClearOutcome) {
         const char* text;  // the start of the error's words
         int requests;      // 0: not checked
     };
+    // Kept of a body: 5120 bytes without a length, never more than 4 MiB.
+    const long withoutLength = 5120;
+    const long atMost = 4 * 1024 * 1024;
     const Case cases[] = {
-        {"endless body without a length", hostile::EndlessBody, 0ms, 0, 200,
-         CHttpClient::DEFAULT_REPLY_LIMIT, "", 1},
+        {"endless body without a length", hostile::EndlessBody, 0ms, 0, 200, withoutLength, "",
+         1},
         {"endless body with a length of 1 TiB", hostile::EndlessBodyHugeLength, 0ms, 0, 200,
-         CHttpClient::MAX_REPLY_LIMIT, "", 1},
+         atMost, "", 1},
         {"endless body with a length past 64 bits",
          [](CHostileConnection& c) {
              if (c.Send("HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n")) {
                  c.SendForever(hostile::CHUNK);
              }
          },
-         0ms, 0, 200, CHttpClient::DEFAULT_REPLY_LIMIT, "", 1},
+         0ms, 0, 200, withoutLength, "", 1},
         {"stalls after the headers", hostile::StallAfterHeaders, 0ms, CURL_TIMED_OUT, 200, NO_REPLY,
          "Timeout was reached (Operation too slow: nothing received", 1},
         {"never answers", [](CHostileConnection& c) { c.Stall(); }, 0ms, CURL_TIMED_OUT, 200,
@@ -75,9 +78,9 @@ TEST(HttpClientHostileTest, EveryServerIsCutOffWithAClearOutcome) {
          "Weird server reply (reply headers longer than 262144 bytes)", 1},
         // The client answers the challenge once; refused again, it reports it.
         {"challenges for Basic for ever", hostile::BasicChallengeForever, 0ms, 0, 401, 6, "", 2},
-        // Cut off after the limit of challenges: a refused login like the above.
+        // Cut off after four challenges: a refused login like the above.
         {"challenges with a stale Digest nonce for ever", hostile::StaleDigestForever, 0ms, 0, 401,
-         0, "", CHttpClient::MAX_CHALLENGES_PER_REQUEST + 1},
+         0, "", 4 + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +124,7 @@ TEST(HttpClientHostileTest, EveryServerIsCutOffWithAClearOutcome) {
         // peak in memory that is the reply limit and change (a client that
         // read on until the time-out would hold gigabytes).
         EXPECT_LT(took, 10s);
-        EXPECT_LT(server.BytesSent(), uint64_t{CHttpClient::MAX_REPLY_LIMIT} + (32u << 20));
+        EXPECT_LT(server.BytesSent(), uint64_t{4u << 20} + (32u << 20));
         EXPECT_LT(grown, 64 * 1024) << "KiB at the peak";
     }
 }

@@ -208,7 +208,8 @@ TEST(HttpClientTest, KeepsTheBodyUpToItsAnnouncedLength) {
 // runs in a child whose address space has little room to spare, so such an
 // allocation would fail there.
 TEST(HttpClientTest, HugeContentLengthDoesNotAllocateIt) {
-    const std::string mib(CHttpClient::MAX_REPLY_LIMIT + 512 * 1024, 'y');
+    const size_t atMost = 4 * 1024 * 1024;  // kept of a body, whatever its length says
+    const std::string mib(atMost + 512 * 1024, 'y');
     struct Case {
         const char* name;
         std::string body;
@@ -216,7 +217,7 @@ TEST(HttpClientTest, HugeContentLengthDoesNotAllocateIt) {
         bool cut;
     } cases[] = {
         {"short body", "short", 5, false},
-        {"body above the limit", mib, CHttpClient::MAX_REPLY_LIMIT, true},
+        {"body above the limit", mib, atMost, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,12 +29,14 @@ struct CSeenRequest {
     std::string version;
 };
 
-// A web server on loopback that logs each request it handles.
+// A web server on loopback (or the address given, on any free port or the
+// one given) that logs each request it handles.
 class CWebServer {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    explicit CWebServer(Handler handler) : m_handler(std::move(handler)) {
+    explicit CWebServer(Handler handler, const char* address = "127.0.0.1", int port = 0)
+        : m_handler(std::move(handler)) {
         auto logged = [this](const httplib::Request& request, httplib::Response& response) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -45,17 +47,27 @@ public:
         };
         m_server.Get(".*", logged);
         m_server.Post(".*", logged);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
+        if (port == 0) {
+            m_port = m_server.bind_to_any_port(address);
+        } else {
+            m_port = m_server.bind_to_port(address, port) ? port : -1;
+        }
+        if (m_port <= 0) {
+            return;
+        }
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) {
             std::this_thread::yield();
         }
     }
     ~CWebServer() {
-        m_server.stop();
-        m_thread.join();
+        if (m_thread.joinable()) {
+            m_server.stop();
+            m_thread.join();
+        }
     }
 
+    bool IsListening() const { return m_port > 0; }
     int Port() const { return m_port; }
     std::vector<CSeenRequest> Seen() {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -4,7 +4,7 @@
 //
 // A device's web server is on port 80, so the test lives in a private
 // network of its own, where each case's server takes port 80 of another
-// loopback address.
+// address of a lab segment.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include "comm/HttpClient.h"
 #include "comm/SaveWorkflow.h"
 #include "tests/comm/HostileServer.h"
+#include "tests/comm/LabAddresses.h"
 #include "tests/lab/Lab.h"
 #include "util/StringTable.h"
 
@@ -61,7 +62,11 @@ protected:
         timing.stall = 1000ms;
         CHttpClient::SetDefaultTiming(timing);
     }
-    static void TearDownTestSuite() { CHttpClient::SetDefaultTiming(CHttpTiming()); }
+    static void TearDownTestSuite() {
+        CHttpClient::SetDefaultTiming(CHttpTiming());
+        delete s_addresses;
+        s_addresses = nullptr;
+    }
 
     // A configurable device, already at its chosen static address, so that
     // the run goes straight to the HTTP step.
@@ -70,8 +75,8 @@ protected:
         r.m_productName = "Termora KX 8";
         r.m_firmwareVersion = "Version 47132193_K";
         r.m_mac = CMacAddress("02:00:00:11:22:33");
-        r.m_ipAddress = CIpAddress(127, 0, 0, static_cast<uint8_t>(std::stoi(address.substr(8))));
-        r.m_subnetMask = CIpAddress(255, 0, 0, 0);
+        r.m_ipAddress.SetFromText(address);
+        r.m_subnetMask = CIpAddress(255, 255, 255, 0);
         r.m_replyLevel = 1;
         r.ComputeSupportState();
         CDeviceData d(2);
@@ -87,12 +92,16 @@ protected:
         return timing;
     }
 
-    // Each case gets a loopback address of its own, so no server of one case
-    // can answer for the next.
+    // Each case gets an address of its own, so no server of one case can
+    // answer for the next.
     static std::string NextAddress() {
-        static int last = 10;
-        return "127.0.0." + std::to_string(++last);
+        if (s_addresses == nullptr) {
+            s_addresses = new CLabAddresses;
+        }
+        return s_addresses->Next();
     }
+
+    static inline CLabAddresses* s_addresses = nullptr;
 };
 
 TEST_F(SaveHostile, RunEndsWithTheResetFailureTexts) {
@@ -138,13 +147,14 @@ TEST_F(SaveHostile, RunEndsWithTheResetFailureTexts) {
          LoadString(TEXT_ACCESS_DENIED),
          1,
          2},
-        // Credentials that keep failing: three resets, then the run ends.
+        // Credentials that keep failing: three resets (two dialogs between
+        // them), each a request and its answer to the challenge, then the
+        // run ends.
         {"challenges for ever, logins keep failing", hostile::BasicChallengeForever, keepFailing,
-         LoadString(TEXT_ACCESS_DENIED), CSaveWorkflow::REQUESTS_PER_STEP - 1,
-         2 * CSaveWorkflow::REQUESTS_PER_STEP},
+         LoadString(TEXT_ACCESS_DENIED), 2, 3 * 2},
+        // Each of the three resets answers four challenges, and gives up.
         {"stale Digest nonce for ever, logins keep failing", hostile::StaleDigestForever,
-         keepFailing, LoadString(TEXT_ACCESS_DENIED), CSaveWorkflow::REQUESTS_PER_STEP - 1,
-         (CHttpClient::MAX_CHALLENGES_PER_REQUEST + 1) * CSaveWorkflow::REQUESTS_PER_STEP},
+         keepFailing, LoadString(TEXT_ACCESS_DENIED), 2, 3 * (4 + 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,9 +186,8 @@ TEST_F(SaveHostile, EndlessRepliesAreCutAtTheReplyLimit) {
         CHostileServer::Behaviour behaviour;
         size_t kept;
     } cases[] = {
-        {"endless body without a length", hostile::EndlessBody, CHttpClient::DEFAULT_REPLY_LIMIT},
-        {"endless body with a length of 1 TiB", hostile::EndlessBodyHugeLength,
-         CHttpClient::MAX_REPLY_LIMIT},
+        {"endless body without a length", hostile::EndlessBody, 5120},
+        {"endless body with a length of 1 TiB", hostile::EndlessBodyHugeLength, 4 * 1024 * 1024},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "comm/SaveWorkflow.h"
 #include "config/CommandScriptBuilder.h"
 #include "config/RciDocumentBuilder.h"
+#include "tests/comm/HostileServer.h"
 #include "tests/lab/LabTestSupport.h"
 #include "util/StringTable.h"
 
@@ -79,7 +80,7 @@ protected:
     }
 
     bool Save(std::vector<CDeviceData*> devices, int scenario = SCENARIO_TCP_SERVER) {
-        CSaveWorkflow workflow(std::move(devices), scenario, 0, nullptr, &prompt, Fast());
+        CSaveWorkflow workflow(std::move(devices), scenario, 0, nullptr, &prompt, timing);
         if (!installerDir.empty()) {
             workflow.SetInstallerDirectory(installerDir);
         }
@@ -113,7 +114,26 @@ protected:
 
     static std::string Line(int id) { return LoadString(id) + "\r\n"; }
 
+    // Discovery answers the device gave while it held a link-local address.
+    size_t AnswersWhileLinkLocal(int sim) const {
+        std::ifstream journal(lab.JournalPath(sim));
+        size_t answers = 0;
+        bool linkLocal = false;
+        for (std::string text; std::getline(journal, text);) {
+            const json line = json::parse(text, nullptr, false);
+            const std::string detail = line.is_object() ? line.value("detail", "") : "";
+            if (line.is_object() && line.value("event", "") == "interface" &&
+                detail.find(" 169.254.") != std::string::npos) {
+                linkLocal = detail.rfind("added", 0) == 0;
+            } else if (line.is_object() && line.value("type", 0) == 1) {
+                answers += linkLocal && line.value("replies", 0) > 0;
+            }
+        }
+        return answers;
+    }
+
     CScriptedPrompt prompt;
+    CSaveTiming timing = Fast();
     std::string summary, log, installerDir;
 };
 
@@ -199,13 +219,18 @@ TEST_F(SaveLab, MisconfiguredDeviceIsRebootedAndReportedWhenItStaysMisconfigured
 }
 
 TEST_F(SaveLab, DhcpPathWaitsOutTheLinkLocalPhase) {
-    Sim({Device("02:00:00:11:22:37", "Termora KX 8", "0.0.0.0",
-                {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}, {"linkLocalSeconds", 2}})});
+    const int sim = Sim({Device("02:00:00:11:22:37", "Termora KX 8", "0.0.0.0",
+                                {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}, {"linkLocalSeconds", 2}})});
     auto d = Picked("02:00:00:11:22:37");
     ASSERT_TRUE(d);
     d->m_network.m_bDhcp = 1;
     ASSERT_TRUE(CSaveWorkflow::UsesDhcpPath(*d));
+    // The searches must outlast the device's two link-local seconds by far
+    // on a slow, loaded machine too: 15 searches at least half a second
+    // apart, where answers every 100 ms used up all but one of them.
+    timing.pauseBeforeSearchMs = 500;
     ASSERT_TRUE(Save({d.get()})) << log << summary;
+    EXPECT_GE(AnswersWhileLinkLocal(sim), 1u);
     EXPECT_EQ(0u, log.find(LoadString(75) + Line(34) + LoadString(36) + Line(34) +
                            LoadString(53) + Line(34)));
     const std::string address = d->Discovered().m_ipAddress.ToString();
@@ -225,6 +250,99 @@ TEST_F(SaveLab, NonConfigurableDeviceOnlyShowsProgress) {
     EXPECT_EQ("", log);
     EXPECT_TRUE(HttpPosts(sim).empty());
     EXPECT_EQ(0u, Requests(sim, 3));
+}
+
+// A device on DHCP that is still waiting for its address answers with
+// 0.0.0.0, which on Linux is this computer: the run looks for the device
+// again and gives up with the reason, and nothing of the device's (not the
+// factory reset, not the script, not the login) reaches this computer.
+TEST_F(SaveLab, DeviceWithoutAnAddressIsLookedForAndNothingGoesToThisComputer) {
+    CHostileServer thisComputer(
+        [](CHostileConnection& c) { c.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK"); },
+        "0.0.0.0", 80);
+    ASSERT_TRUE(thisComputer.IsListening());
+    const int sim = Sim({Device("02:00:00:11:22:39", "Termora KX 8", "0.0.0.0",
+                                {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}, {"dhcp", true},
+                                 {"omit", {"ip"}}})});
+    auto d = Picked("02:00:00:11:22:39");
+    ASSERT_TRUE(d);
+    ASSERT_EQ("0.0.0.0", d->Discovered().m_ipAddress.ToString());
+    ASSERT_TRUE(d->Discovered().m_dhcpEnabled);
+    d->m_network.m_bDhcp = 1;  // left on DHCP
+    TcpServerOnPort1(*d);
+
+    EXPECT_FALSE(Save({d.get()}));
+    EXPECT_EQ(0, thisComputer.Connections());
+    const std::string reason =
+        "The device with MAC address 02:00:00:11:22:39 did not get an IP address. Check that a "
+        "DHCP server serves this network, or give the device a static IP address, then save the "
+        "configuration again.\r\n";
+    EXPECT_EQ(reason, summary);
+    EXPECT_EQ("Waiting for device...FAILED!\r\n" + reason, log);
+    // Looked for as after a reboot, and left alone otherwise.
+    EXPECT_EQ(15u, Requests(sim, 1) - 1);  // the first was the discovery page's
+    EXPECT_EQ(0u, Requests(sim, 3) + Requests(sim, 5) + Requests(sim, 7));
+    EXPECT_TRUE(HttpPosts(sim).empty());
+}
+
+// The search after a reboot brings a new discovery record; what the pages
+// entered for the mobile and management-server settings and the proxy is
+// kept across it, for the configuration sent after the first search and for
+// the rest of the run.
+TEST_F(SaveLab, EnteredMobileManagementAndProxySettingsOutlastTheSearches) {
+    const int sim = Sim({Device("02:00:00:11:22:3A", "Zuvo Linkra TRX GSM", "0.0.0.0",
+                                {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}, {"ports", 1},
+                                 {"firmware", "Version 47132871_A"}})});
+    auto d = Picked("02:00:00:11:22:3A");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->Discovered().IsMobileModel());
+    Static(*d, CIpAddress(10, 1, 0, 44));
+    TcpServerOnPort1(*d);
+    CDiscoveredDevice& r = d->m_network.m_discovered;
+    r.m_mobileProvider = "Lab Mobile";
+    r.m_mobileProviderId = 4;
+    r.m_mobileApn = "apn.lab.example";
+    r.m_mobileCustomApn = "custom.lab.example";
+    r.m_mobileInitString = "AT+CGDCONT=1";
+    r.m_mobileDialString = "*99#";
+    r.m_mobileUserName = "mobile-user";
+    r.m_mobilePassword = "mobile-secret";
+    r.m_useManagementServer = true;
+    r.m_managementServer = CIpAddress(192, 0, 2, 10);
+    r.m_useCustomDeviceId = true;
+    r.m_customDeviceId = "00000000000000000000000000C0FFEE";
+    r.m_finishWithServer = true;
+    r.m_useProxy = true;
+    r.m_proxyAddress = CIpAddress(192, 0, 2, 20);
+    r.m_proxyPort = 3128;
+    r.m_proxyUserName = "proxy-user";
+    r.m_proxyPassword = "proxy-secret";
+    r.m_persistentConnection = true;
+    const auto entered = [](const CDiscoveredDevice& x) {
+        return x.m_mobileProvider + "|" + std::to_string(x.m_mobileProviderId) + "|" +
+               x.m_mobileApn + "|" + x.m_mobileCustomApn + "|" + x.m_mobileInitString + "|" +
+               x.m_mobileDialString + "|" + x.m_mobileUserName + "|" + x.m_mobilePassword + "|" +
+               std::to_string(x.m_useManagementServer) + x.m_managementServer.ToString() + "|" +
+               std::to_string(x.m_useCustomDeviceId) + x.m_customDeviceId + "|" +
+               std::to_string(x.m_finishWithServer) + std::to_string(x.m_useProxy) + "|" +
+               x.m_proxyAddress.ToString() + ":" + std::to_string(x.m_proxyPort) + "|" +
+               x.m_proxyUserName + "|" + x.m_proxyPassword + "|" +
+               std::to_string(x.m_persistentConnection);
+    };
+    const std::string before = entered(r);
+    std::vector<std::string> documents;
+    CRciDocumentBuilder().Build(*d, documents);
+
+    // Address over NVDX, a search, the configuration, a reboot, a search.
+    ASSERT_TRUE(Save({d.get()})) << log << summary;
+    EXPECT_EQ(1u, Requests(sim, 3));
+    EXPECT_EQ("10.1.0.44", d->Discovered().m_ipAddress.ToString());
+    EXPECT_EQ(before, entered(d->Discovered()));
+    const auto posts = HttpPosts(sim);
+    ASSERT_EQ(documents.size() + 1, posts.size());
+    for (size_t i = 0; i < documents.size(); ++i) {
+        EXPECT_EQ(documents[i] + "\n", posts[i + 1].value("body", "")) << i;
+    }
 }
 
 TEST_F(SaveLab, RefusedThreeTimesStopsAtThreeRequests) {

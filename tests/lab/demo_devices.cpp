@@ -1,8 +1,10 @@
 // The demo's device list: the wizard's own background search (the
-// discovery manager) over the lab, with each device's support state.
+// discovery manager) over the lab, with each device's support state and
+// what it means.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "devices/DiscoveryManager.h"
@@ -10,19 +12,34 @@
 
 namespace {
 
-const char* Warning(int state) {
-    switch (state) {
-        case SUPPORT_UPDATE_FIRMWARE:
-        case SUPPORT_UPDATE_FIRMWARE_LEGACY_REPLY:
-        case SUPPORT_UNKNOWN_MODEL_UPDATE_FIRMWARE:
-            return "Please update the firmware of this device to the latest version.";
-        case SUPPORT_UNKNOWN_DEVICE:
-            return "Unknown Device";
-        case SUPPORT_LEGACY_DEVICE:
-            return "Legacy Device - Update FW";
-        default:
-            return "";
+// What the support states mean: a short name, and the warning the wizard's
+// device list shows for a device in that state (none for 1 and 5).
+struct CStateText {
+    int state;
+    const char* name;
+    const char* warning;
+};
+const CStateText STATES[] = {
+    {SUPPORT_OK, "supported", ""},
+    {SUPPORT_UPDATE_FIRMWARE, "update firmware",
+     "Please update the firmware of this device to the latest version."},
+    {SUPPORT_UPDATE_FIRMWARE_LEGACY_REPLY, "update firmware (short reply)",
+     "Please update the firmware of this device to the latest version."},
+    {SUPPORT_UNKNOWN_DEVICE, "unknown device", "Unknown Device"},
+    {SUPPORT_UNKNOWN_MODEL, "legacy or unknown model", ""},
+    {SUPPORT_UNKNOWN_MODEL_UPDATE_FIRMWARE, "legacy or unknown model, update firmware",
+     "Please update the firmware of this device to the latest version."},
+    {SUPPORT_LEGACY_DEVICE, "legacy device", "Legacy Device - Update FW"},
+};
+const CStateText UNKNOWN_STATE = {0, "not supported", "Default - Not Supported"};
+
+const CStateText& StateText(int state) {
+    for (const CStateText& text : STATES) {
+        if (text.state == state) {
+            return text;
+        }
     }
+    return UNKNOWN_STATE;
 }
 
 // Device texts can hold anything; keep the terminal sane.
@@ -60,14 +77,15 @@ int main(int argc, char** argv) {
             finished = true;
         }
     });
-    std::printf("Searching for devices for %u s...\n\n", timing.searchTimeMs / 1000);
+    std::printf("Searching for devices for %g s...\n\n", timing.searchTimeMs / 1000.0);
     manager.StartSearch();
     window.PumpUntil([&] { return finished; },
                      std::chrono::milliseconds(timing.searchTimeMs + 5000));
 
     const CDeviceMap devices = manager.GetDevices();
     std::printf("  %-17s  %-15s  %-22s  %-20s  %5s  %s\n", "MAC address", "IP address", "Product",
-                "Firmware", "Ports", "State");
+                "Firmware", "Ports", "Support state");
+    std::set<int> states;
     for (const auto& [mac, device] : devices) {
         std::string ip = device->m_ipAddress.ToString();
         if (device->IsMisconfigured()) {
@@ -76,12 +94,23 @@ int main(int argc, char** argv) {
             ip = "<unconfigured>";
         }
         const int state = device->GetSupportState();
-        std::printf("  %-17s  %-15s  %-22s  %-20s  %5u  %d %s\n", mac.ToString().c_str(),
-                    ip.c_str(), Printable(device->m_productName).c_str(),
-                    Printable(CDiscoveredDevice::FormatFirmwareVersion(device->m_firmwareVersion))
-                        .c_str(),
-                    device->GetPortCount(), state, Warning(state));
+        states.insert(state);
+        std::printf(
+            "  %-17s  %-15s  %-22s  %-20s  %5u  %d %s\n", mac.ToString().c_str(), ip.c_str(),
+            Printable(device->m_productName).c_str(),
+            Printable(CDiscoveredDevice::FormatFirmwareVersion(device->m_firmwareVersion)).c_str(),
+            device->GetPortCount(), state, StateText(state).name);
     }
     std::printf("\n%zu device%s found.\n", devices.size(), devices.size() == 1 ? "" : "s");
+    if (!states.empty()) {
+        std::printf(
+            "\nSupport states, and what the wizard's device list warns of when the device "
+            "is picked:\n");
+        for (int state : states) {
+            const CStateText& text = StateText(state);
+            std::printf("  %d %-40s  %s%s%s\n", state, text.name, *text.warning ? "\"" : "",
+                        *text.warning ? text.warning : "no warning", *text.warning ? "\"" : "");
+        }
+    }
     return devices.empty() ? 1 : 0;
 }

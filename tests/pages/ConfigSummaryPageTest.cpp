@@ -187,6 +187,36 @@ private slots:
         QVERIFY(run.harness.m_ui.m_messages.empty());
     }
 
+    // The save dialog completes a name typed without an extension with
+    // ".txt"; a name with one is kept.
+    void theSaveDialogAddsTxtToANameWithoutAnExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << "summary" << "summary.txt";
+        QTest::newRow("txt") << "kept.txt" << "kept.txt";
+        QTest::newRow("another extension") << "notes.log" << "notes.log";
+    }
+    void theSaveDialogAddsTxtToANameWithoutAnExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        std::vector<std::unique_ptr<CDeviceData>> devices;
+        devices.push_back(Device(1, "Zuvo Solo KX"));
+        Run run(std::move(devices));
+        QTemporaryDir dir;
+        run.ClickSave(dir.filePath(typed));
+
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved});
+        QCOMPARE(ReadFile(dir.filePath(saved)), QByteArray::fromStdString(Report(run.DeviceAt(0))));
+        QVERIFY(run.harness.m_ui.m_messages.empty());
+        QCOMPARE(run.harness.m_ui.m_fileDialogs.size(), size_t(1));
+        const CRecordingUiServices::FileDialog& shown = run.harness.m_ui.m_fileDialogs[0];
+        QVERIFY(shown.save);
+        QVERIFY(shown.confirmOverwrite);
+        QCOMPARE(shown.defaultSuffix, QStringLiteral("txt"));
+        QCOMPARE(shown.nameFilters,
+                 (QStringList{QStringLiteral("Report Files (*.txt)"), QStringLiteral("All Files (*.*)")}));
+    }
+
     void twoDevicesAreSeparatedByOneDashedLine() {
         std::vector<std::unique_ptr<CDeviceData>> devices;
         devices.push_back(Device(4, "Termora KX 4"));

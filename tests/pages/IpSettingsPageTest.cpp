@@ -80,6 +80,17 @@ private:
             QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
         }
     }
+    // The mask before the address, so that entering it suggests nothing.
+    void TypeAddresses(const QString& ip, const QString& mask, const QString& gateway = QString(),
+                       const QString& dns = QString()) {
+        const std::pair<int, QString> fields[] = {
+            {1034, mask}, {1035, gateway}, {1036, dns}, {1033, ip}};
+        for (const auto& [id, text] : fields) {
+            if (!text.isEmpty()) {
+                TypeAddress(id, text);
+            }
+        }
+    }
     // Pasting is how a character the edit refuses to take from the keyboard gets in.
     void PasteName(int id, const QString& text) {
         CFilterEdit* edit = Edit(id);
@@ -151,14 +162,7 @@ private slots:
         QFETCH(int, message);
         QFETCH(int, focus);
         Open(Device(static_cast<DeviceKind>(kind), /*dhcp=*/false));
-        // The mask before the address, so that entering it suggests nothing.
-        const std::pair<int, QString> fields[] = {
-            {1034, mask}, {1035, gateway}, {1036, dns}, {1033, ip}};
-        for (const auto& [id, text] : fields) {
-            if (!text.isEmpty()) {
-                TypeAddress(id, text);
-            }
-        }
+        TypeAddresses(ip, mask, gateway, dns);
         if (!domain.isEmpty()) {
             PasteName(1037, domain);
         }
@@ -184,6 +188,29 @@ private slots:
         QCOMPARE(FocusedControlId(), focus);
         QVERIFY(m_pDevice->m_network.m_ipAddress.IsZero());
         QVERIFY(m_h->m_requested.empty());
+    }
+
+    // Test 8 on its network half: an address whose network part is zero,
+    // with a host part that is not, is refused whatever the mask cuts.
+    void aZeroNetworkPartIsRefused_data() {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("mask");
+        QTest::newRow("class A, first part zero") << "0.1.2.3" << "255.0.0.0";
+        QTest::newRow("class B mask") << "0.0.1.5" << "255.255.0.0";
+        QTest::newRow("mask with holes") << "10.1.2.0" << "0.0.0.255";
+    }
+    void aZeroNetworkPartIsRefused() {
+        QFETCH(QString, ip);
+        QFETCH(QString, mask);
+        Open(Device(KIND_KNOWN_WITH_DNS, /*dhcp=*/false));
+        TypeAddresses(ip, mask);
+        m_h->Next();
+        QCOMPARE(m_h->m_ui.m_messages.size(), size_t{1});
+        QCOMPARE(m_h->m_ui.m_messages[0].text,
+                 QStringLiteral("Invalid network configuration (network or host portion is invalid)."));
+        QVERIFY(OnPage());
+        QCOMPARE(FocusedControlId(), 1033);
+        QVERIFY(m_pDevice->m_network.m_ipAddress.IsZero());
     }
 
     void suggestedSubnetMask_data() {

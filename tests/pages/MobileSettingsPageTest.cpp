@@ -261,14 +261,11 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("focus");
         const QString token = Text(5602);
-        const QString quoted = Text(5601);
         // clang-format off
         QTest::newRow("Blue, no custom name") << 0 << "" << "" << "" << Text(27) << IDC_CUSTOM_NAME;
         QTest::newRow("Orange, no custom name") << 1 << "" << "fleet" << "pw" << Text(27) << IDC_CUSTOM_NAME;
         QTest::newRow("a blank would split the script") << 0 << "my apn" << "" << "" << "Custom Name " + token << IDC_CUSTOM_NAME;
         QTest::newRow("a backslash is an escape there") << 1 << "apn\\r" << "" << "" << "Custom Name " + token << IDC_CUSTOM_NAME;
-        QTest::newRow("quote in the user name") << 1 << "m2m" << "fl\"eet" << "" << "Username " + quoted << IDC_USER_NAME;
-        QTest::newRow("backslash in the password") << 1 << "m2m" << "fleet" << "pa\\ss" << "Password " + quoted << IDC_PASSWORD;
         // clang-format on
     }
     void refusedEntries() {
@@ -298,6 +295,42 @@ private slots:
         // A refused page leaves the device alone.
         QCOMPARE(Record().GetMobileProviderId(), 0);
         QVERIFY(Record().m_mobileInitString.empty());
+    }
+
+    // The login reaches the device only in the RCI document: what XML
+    // carries is taken as typed and sent so, control characters are refused.
+    void loginCharacters_data() { zvtest::AddLoginTextRows(IDC_USER_NAME, IDC_PASSWORD); }
+    void loginCharacters() {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        Open(Device(3));
+        Choose(IDC_PROVIDER, 1);
+        Type(IDC_CUSTOM_NAME, QStringLiteral("m2m.fleet"));
+        Type(IDC_USER_NAME, QStringLiteral("fleet"));
+        Type(IDC_PASSWORD, QStringLiteral("s3cret"));
+        zvtest::Paste(Edit(field), text);
+        QCOMPARE(Edit(field)->text(), text);
+        m_h->Next();
+
+        const QString user = field == IDC_USER_NAME ? text : QStringLiteral("fleet");
+        const QString password = field == IDC_PASSWORD ? text : QStringLiteral("s3cret");
+        if (accepted) {
+            QVERIFY(m_h->m_ui.m_messages.empty());
+            QVERIFY(!OnPage());
+            QCOMPARE(QString::fromStdString(Record().m_mobileUserName), user);
+            QCOMPARE(QString::fromStdString(Record().m_mobilePassword), password);
+            QCOMPARE(zvtest::RciElementText(*m_pDevice, QStringLiteral("pap_id")), user);
+            QCOMPARE(zvtest::RciElementText(*m_pDevice, QStringLiteral("pap_password")), password);
+            return;
+        }
+        QCOMPARE(m_h->m_ui.m_messages.size(), size_t{1});
+        QCOMPARE(m_h->m_ui.m_messages[0].text,
+                 (field == IDC_USER_NAME ? QStringLiteral("Username") : QStringLiteral("Password")) +
+                     QStringLiteral(" must not contain tabs, line breaks or other control characters."));
+        QVERIFY(OnPage());
+        QCOMPARE(FocusedControlId(), field);
+        QVERIFY(Record().m_mobileUserName.empty() && Record().m_mobilePassword.empty());
     }
 
     // A second choice replaces the first one whole: no login or custom APN

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/DeviceData.h"
+#include "config/RciDocumentBuilder.h"
 #include "util/StringTable.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/SetupWizardApp.h"
@@ -12,14 +13,18 @@
 #include "wizard/WizardSheet.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zvtest {
@@ -27,6 +32,68 @@ namespace zvtest {
 // A text of the string table, as the pages show it.
 inline QString Text(int id) {
     return QString::fromStdString(LoadString(id));
+}
+
+// Pasted, as a user gets in what the keyboard cannot type (a tab, a line
+// break, letters beyond ASCII).
+inline void Paste(QLineEdit* edit, const QString& text) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+}
+
+// The text of the first element named element in the RCI documents of
+// device, as the device's XML parser reads it; null when there is none.
+inline QString RciElementText(CDeviceData& device, const QString& element) {
+    std::vector<std::string> documents;
+    CRciDocumentBuilder().Build(device, documents);
+    for (const std::string& document : documents) {
+        QXmlStreamReader xml(QByteArray::fromStdString(document));
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == element) {
+                return xml.readElementText();
+            }
+        }
+    }
+    return QString();
+}
+
+// Logins that reach the device only as RCI element text: what XML carries
+// is taken as typed, control characters are refused.
+struct SLoginText {
+    const char* name;
+    QString text;
+    bool accepted;
+};
+inline const std::vector<SLoginText>& LoginTexts() {
+    static const std::vector<SLoginText> texts = {
+        {"double quote", QStringLiteral("pa\"ss"), true},
+        {"backslash", QStringLiteral("pa\\ss"), true},
+        {"apostrophe", QStringLiteral("it's"), true},
+        {"XML markup", QStringLiteral("<a>&amp;"), true},
+        {"blank and equals sign", QStringLiteral("p w=1"), true},
+        {"letters beyond ASCII", QStringLiteral("p\u00e4ss\u20ac"), true},
+        {"tab", QStringLiteral("pa\tss"), false},
+        {"line feed", QStringLiteral("pa\nss"), false},
+        {"carriage return", QStringLiteral("pa\rss"), false},
+        {"control character", QStringLiteral("pa\u0001ss"), false},
+        {"delete", QStringLiteral("pa\u007fss"), false},
+        {"C1 control", QStringLiteral("pa\u0085ss"), false},
+    };
+    return texts;
+}
+// The rows of a _data function: each text typed into each of the two fields.
+inline void AddLoginTextRows(int userField, int passwordField) {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    for (const auto& [field, name] :
+         {std::pair{userField, "user name"}, std::pair{passwordField, "password"}}) {
+        for (const SLoginText& login : LoginTexts()) {
+            QTest::addRow("%s, %s", name, login.name) << field << login.text << login.accepted;
+        }
+    }
 }
 
 // The control id of the widget with the focus (or of its nearest parent

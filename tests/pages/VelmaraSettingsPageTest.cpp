@@ -394,15 +394,53 @@ private slots:
         ExpectRefused(29, IDC_PROXY_PORT);
 
         Type(IDC_PROXY_PORT, QStringLiteral("3128"));
-        const QString secret = QStringLiteral("pw\"with-quote");
-        Type(IDC_PROXY_PASSWORD, secret);
+        const QString secret = QStringLiteral("pw\twith-tab");
+        zvtest::Paste(Edit(IDC_PROXY_PASSWORD), secret);
         m_h->Next();
         QCOMPARE(m_h->m_ui.m_messages.size(), size_t{2});
-        QCOMPARE(m_h->m_ui.m_messages[1].text, "Password " + Text(5601));
-        QVERIFY(!m_h->m_ui.m_messages[1].text.contains(secret));
+        QVERIFY(!m_h->m_ui.m_messages[1].text.contains(QStringLiteral("with-tab")));
         QCOMPARE(FocusedControlId(), IDC_PROXY_PASSWORD);
         QCOMPARE(Edit(IDC_PROXY_PASSWORD)->echoMode(), QLineEdit::Password);
         QVERIFY(Record().m_proxyPassword.empty());
+    }
+
+    // The proxy login reaches the device only in the RCI document: what XML
+    // carries is taken as typed and sent so, control characters are refused.
+    void proxyLoginCharacters_data() { zvtest::AddLoginTextRows(IDC_PROXY_USER, IDC_PROXY_PASSWORD); }
+    void proxyLoginCharacters() {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        Open<CVelmaraProxySettingsPage>(Device(HZ, 4));
+        TypeAddress(IDC_PROXY_ADDRESS, QStringLiteral("10.1.0.9"));
+        Type(IDC_PROXY_PORT, QStringLiteral("3128"));
+        Type(IDC_PROXY_USER, QStringLiteral("relay"));
+        Type(IDC_PROXY_PASSWORD, QStringLiteral("pr0xy!pw"));
+        zvtest::Paste(Edit(field), text);
+        QCOMPARE(Edit(field)->text(), text);
+        m_h->Next();
+
+        const QString user = field == IDC_PROXY_USER ? text : QStringLiteral("relay");
+        const QString password = field == IDC_PROXY_PASSWORD ? text : QStringLiteral("pr0xy!pw");
+        if (accepted) {
+            QVERIFY(m_h->m_ui.m_messages.empty());
+            QVERIFY(!OnPage());
+            QCOMPARE(QString::fromStdString(Record().m_proxyUserName), user);
+            QCOMPARE(QString::fromStdString(Record().m_proxyPassword), password);
+            // Sent with the management server the page before switched on.
+            m_pDevice->m_network.m_discovered.m_useManagementServer = true;
+            m_pDevice->m_network.m_discovered.m_managementServer = CIpAddress(10, 1, 0, 5);
+            QCOMPARE(zvtest::RciElementText(*m_pDevice, QStringLiteral("proxyLogin")), user);
+            QCOMPARE(zvtest::RciElementText(*m_pDevice, QStringLiteral("proxyPassword")), password);
+            return;
+        }
+        QCOMPARE(m_h->m_ui.m_messages.size(), size_t{1});
+        QCOMPARE(m_h->m_ui.m_messages[0].text,
+                 (field == IDC_PROXY_USER ? QStringLiteral("Username") : QStringLiteral("Password")) +
+                     QStringLiteral(" must not contain tabs, line breaks or other control characters."));
+        QVERIFY(OnPage());
+        QCOMPARE(FocusedControlId(), field);
+        QVERIFY(Record().m_proxyUserName.empty() && Record().m_proxyPassword.empty());
     }
 
     void proxySkipStoresNothing() {

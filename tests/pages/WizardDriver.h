@@ -15,6 +15,7 @@
 #include "wizard/IpAddressEdit.h"
 #include "wizard/ReportEdit.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +32,10 @@ protected:
     static constexpr int IDC_PORT_LIST = 1099;
     static constexpr int IDC_SCENARIO_LIST = 1125;
     static constexpr int IDC_REPORT = 1000;
+    static constexpr int IDC_STATIC_SETTINGS = 1045;
+    static constexpr int IDC_IP_ADDRESS = 1033;
+    static constexpr int IDC_SUBNET_MASK = 1034;
+    static constexpr int IDC_GATEWAY = 1035;
 
     std::unique_ptr<CPageHarness> m_h;
 
@@ -60,11 +65,14 @@ protected:
         }
         return -1;
     }
-    void Choose(const QString& scenario) {
-        QVERIFY(Current<CScenarioPage>());
-        auto* combo = m_h->ControlAs<QComboBox>(IDC_SCENARIO_LIST);
-        const int index = combo->findText(scenario);
-        QVERIFY2(index >= 0, qPrintable(scenario));
+    // Picks an item of a drop-down list with the mouse: the scenario list
+    // unless another list is named.
+    void Choose(const QString& item, int id = IDC_SCENARIO_LIST) {
+        QVERIFY(id != IDC_SCENARIO_LIST || Current<CScenarioPage>());
+        auto* combo = m_h->ControlAs<QComboBox>(id);
+        QVERIFY2(combo, qPrintable(QString::number(id)));
+        const int index = combo->findText(item);
+        QVERIFY2(index >= 0, qPrintable(item));
         combo->showPopup();
         QAbstractItemView* view = combo->view();
         QVERIFY(QTest::qWaitForWindowExposed(view->window()));
@@ -106,8 +114,31 @@ protected:
             QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
         }
     }
+    // Every part of the address typed anew, over what the field held.
+    void TypeNewAddress(int id, const QString& address) {
+        auto* field = m_h->ControlAs<CIpAddressEdit>(id);
+        QVERIFY2(field && field->isEnabled(), qPrintable(QString::number(id)));
+        const QStringList parts = address.split(QLatin1Char('.'));
+        QCOMPARE(parts.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QTest::mouseClick(field->PartEdit(i), Qt::LeftButton);
+            QTest::keyClick(field->PartEdit(i), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field->PartEdit(i), parts[i]);
+        }
+    }
+    // On the network settings page: "Use the following IP settings" and the three.
+    void StaticAddress(const QString& address,
+                       const QString& mask = QStringLiteral("255.255.255.0"),
+                       const QString& gateway = QStringLiteral("10.1.0.1")) {
+        QVERIFY(Current<CIpSettingsPage>());
+        Tick(IDC_STATIC_SETTINGS);
+        TypeNewAddress(IDC_IP_ADDRESS, address);
+        TypeNewAddress(IDC_SUBNET_MASK, mask);
+        TypeNewAddress(IDC_GATEWAY, gateway);
+    }
+    // A check box or a radio button, clicked on its box.
     void Tick(int id) {
-        auto* box = m_h->ControlAs<QCheckBox>(id);
+        auto* box = m_h->ControlAs<QAbstractButton>(id);
         QVERIFY2(box && box->isEnabled(), qPrintable(QString::number(id)));
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     }

@@ -40,6 +40,7 @@ const char* const MAC_KX4 = "02:00:00:44:00:02";
 const char* const MAC_BX = "02:00:00:44:00:03";
 const char* const MAC_WIRELESS = "02:00:00:44:00:04";
 const char* const MAC_CELLULAR = "02:00:00:44:00:05";
+const char* const MAC_SOLO_2 = "02:00:00:44:00:06";
 
 const int IDC_DHCP = 114;
 const int IDC_BAUD_RATE = 1071;
@@ -67,7 +68,8 @@ private slots:
                                                              {"country", 204}}},
                                                {"countries", {13, 0, 204}}}),
                              zvlab::SimDevice(MAC_CELLULAR, "Zuvo Linkra TRX GSM", "10.1.0.24",
-                                              {{"ports", 1}, {"firmware", "Version 47132871_A"}})}) >= 0,
+                                              {{"ports", 1}, {"firmware", "Version 47132871_A"}}),
+                             zvlab::SimDevice(MAC_SOLO_2, "Zuvo Solo KX", "10.1.0.25", {{"ports", 1}})}) >= 0,
                  m_lab->LastError().c_str());
         m_h = std::make_unique<zvtest::CPageHarness>(/*realPages=*/true);
         // A short search: the devices answer at once.
@@ -217,6 +219,51 @@ private slots:
         QVERIFY(report.contains(QStringLiteral("Connect to serial port 1 on remote device 10.1.0.20")));
         QVERIFY(report.contains(QStringLiteral("Connect to serial port 2 on remote device 10.1.0.21")));
         m_h->m_sheet.grab().save(QStringLiteral(ZV_SCREENSHOT_DIR "/flow-summary-bridge.png"));
+    }
+
+    // Two one-port devices: the first one's only port bridged to the second.
+    // The peer list never offers the first device itself.
+    void serialBridgeBetweenTwoOnePortDevices() {
+        PickDevice(MAC_SOLO);
+        Next();
+        Choose(QStringLiteral("Serial Bridge"));
+        Next();
+        QVERIFY(Current<CDiscoveryPage>());
+        auto* list = m_h->ControlAs<CDeviceListCtrl>(IDC_DEVICE_LIST);
+        // Every device has answered the peer search and the list shows it.
+        QTRY_COMPARE_WITH_TIMEOUT(m_h->m_app.m_pDiscoveryManager->GetDevices().size(), size_t(6),
+                                  8000);
+        QTRY_VERIFY(Row(list, MAC_SOLO_2) >= 0);
+        QCOMPARE(Row(list, MAC_SOLO), -1);
+        QCOMPARE(Row(list, MAC_KX4), -1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->topLevelItem(Row(list, MAC_SOLO_2))).center());
+        Next();
+        QVERIFY(Current<CIpSettingsPage>());
+        QCOMPARE(Current<CIpSettingsPage>()->GetDevice(), m_h->m_app.m_devices.back().get());
+        Next();
+        // The first device has no other port: the summary of both.
+        QVERIFY(Current<CConfigSummaryPage>());
+
+        QCOMPARE(m_h->m_app.m_devices.size(), size_t(2));
+        CDeviceData& first = *m_h->m_app.m_devices[0];
+        CDeviceData& peer = *m_h->m_app.m_devices[1];
+        QCOMPARE(first.m_network.m_discovered.m_mac.ToString(), std::string(MAC_SOLO));
+        QCOMPARE(peer.m_network.m_discovered.m_mac.ToString(), std::string(MAC_SOLO_2));
+        for (CDeviceData* device : {&first, &peer}) {
+            QCOMPARE(device->GetPort(0).m_nScenario, int(SCENARIO_SERIAL_BRIDGE));
+            QVERIFY(device->GetPort(0).IsConfigured());
+            QCOMPARE(device->GetPort(0).m_tcpClient.m_destination.m_nPort, 2101u);
+        }
+        QCOMPARE(QString::fromStdString(first.GetPort(0).m_tcpClient.m_destination.m_strAddress),
+                 QStringLiteral("10.1.0.25"));
+        QCOMPARE(QString::fromStdString(peer.GetPort(0).m_tcpClient.m_destination.m_strAddress),
+                 QStringLiteral("10.1.0.20"));
+        const QString report = Report();
+        QCOMPARE(report, Shown(CReportBuilder().Build(first) + "\r\n" + std::string(100, '-') +
+                               "\r\n\r\n" + CReportBuilder().Build(peer)));
+        QVERIFY(report.contains(QStringLiteral("Connect to serial port 1 on remote device 10.1.0.25")));
+        QVERIFY(report.contains(QStringLiteral("Connect to serial port 1 on remote device 10.1.0.20")));
     }
 
     // A wireless model: the country list comes from the device, the network

@@ -33,10 +33,6 @@ const char* const MAC_GONE = "02:00:00:66:00:05";
 const char* const MAC_PEER = "02:00:00:66:00:06";
 
 const int IDC_DHCP = 114;
-const int IDC_STATIC = 1045;
-const int IDC_IP_ADDRESS = 1033;
-const int IDC_SUBNET_MASK = 1034;
-const int IDC_GATEWAY = 1035;
 const int IDC_USER_NAME = 1037;
 const int IDC_PASSWORD = 1044;
 
@@ -58,24 +54,6 @@ private:
     std::string m_strInstaller;
     CSaveConfigPage* m_pSave = nullptr;
 
-    // Every part of the address typed anew.
-    void TypeNewAddress(int id, const QString& address) {
-        auto* field = m_h->ControlAs<CIpAddressEdit>(id);
-        QVERIFY2(field && field->isEnabled(), qPrintable(QString::number(id)));
-        const QStringList parts = address.split(QLatin1Char('.'));
-        for (int i = 0; i < 4; ++i) {
-            QTest::mouseClick(field->PartEdit(i), Qt::LeftButton);
-            QTest::keyClick(field->PartEdit(i), Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(field->PartEdit(i), parts[i]);
-        }
-    }
-    void StaticAddress(const QString& address) {
-        QTest::mouseClick(m_h->ControlAs<QRadioButton>(IDC_STATIC), Qt::LeftButton, {},
-                          QPoint(8, 8));
-        TypeNewAddress(IDC_IP_ADDRESS, address);
-        TypeNewAddress(IDC_SUBNET_MASK, QStringLiteral("255.255.255.0"));
-        TypeNewAddress(IDC_GATEWAY, QStringLiteral("10.1.0.1"));
-    }
     // From a scenario that needs only line settings through to the summary.
     void ScenarioToSummary(const QString& scenario) {
         Choose(scenario);
