@@ -51,9 +51,13 @@ int CDeviceConnection::ResetToFactoryDefaults() {
 int CDeviceConnection::SendConfiguration() {
     std::vector<std::string> lines;
     GetConfigurationLines(lines);
+    m_linesPostedTwice.clear();
     int result = SEND_OK;
-    for (const std::string& line : lines) {
-        result = SendText(line + "\n");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        result = SendText(lines[i] + "\n");
+        if (m_bPostedTwice) {
+            m_linesPostedTwice.push_back(i);
+        }
         if (result != SEND_OK) {
             break;
         }
@@ -63,6 +67,7 @@ int CDeviceConnection::SendConfiguration() {
 
 int CDeviceConnection::SendText(const std::string& text) {
     m_refusedAddress.clear();
+    m_bPostedTwice = false;
     if (m_pDevice == nullptr) {
         return SEND_FAILED;
     }
@@ -76,8 +81,22 @@ int CDeviceConnection::SendText(const std::string& text) {
     // an invalid URL like any other.
     CHttpClient::BuildUrl(0, record.m_ipAddress.ToString(), m_nPort,
                           m_nProtocol == PROTOCOL_RCI ? RCI_PATH : CLI_PATH, url);
-    if (m_http.Request(url, CHttpClient::VERB_POST, text.data(), text.size(), record.m_userName,
-                       record.m_password)) {
+    auto post = [&] {
+        return m_http.Request(url, CHttpClient::VERB_POST, text.data(), text.size(),
+                              record.m_userName, record.m_password);
+    };
+    bool sent = post();
+    // The connection failed before the device answered (a datagram lost on
+    // the way, a device busy with something else): once more. The device
+    // may have carried it out, but every text is a setting or the factory
+    // reset, which come to the same when they come twice. Anything the
+    // device did answer, a refusal included, is never repeated.
+    if (!sent && m_http.IsNetworkError() && m_http.GetLastError() != HTTP_ERROR_INVALID_URL &&
+        !m_http.HasReplied()) {
+        m_bPostedTwice = true;
+        sent = post();
+    }
+    if (sent) {
         return SEND_OK;
     }
     return m_http.GetStatusCode() == 401 && !m_http.IsNetworkError() ? SEND_ACCESS_DENIED

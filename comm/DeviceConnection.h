@@ -46,8 +46,14 @@ public:
     // the first line that does not succeed and returns its result.
     int SendConfiguration();
     // Sends nothing, and fails, when the record's address cannot be the
-    // device: the request and the credentials would go to someone else.
+    // device: the request and the credentials would go to someone else. A
+    // post whose connection failed before the device answered goes once
+    // more; one that got an answer, of any status, never does.
     int SendText(const std::string& text);
+    // Whether the last SendText had to post its text a second time, and the
+    // lines (counted from 0) that the last SendConfiguration did.
+    bool WasPostedTwice() const { return m_bPostedTwice; }
+    const std::vector<size_t>& LinesPostedTwice() const { return m_linesPostedTwice; }
 
     void GetConfigurationLines(std::vector<std::string>& lines);
     std::string GetReportText();
@@ -67,4 +73,6 @@ private:
     int m_nProtocol = PROTOCOL_CLI;
     int m_nPort = DEFAULT_PORT;
     std::string m_refusedAddress;  // set when the last post was refused before sending
+    bool m_bPostedTwice = false;
+    std::vector<size_t> m_linesPostedTwice;
 };

@@ -291,7 +291,9 @@ size_t CHttpClient::TakeHeader(const char* data, size_t length) {
     if (length >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
         FreeReply();
         const uint32_t status = StatusOfLine(data, length);
-        if ((status == 401 || status == 407) && ++m_nChallenges > MAX_CHALLENGES_PER_REQUEST) {
+        const bool challenge = status == 401 || status == 407;
+        m_bReplied = m_bReplied || (status >= 200 && !challenge);
+        if (challenge && ++m_nChallenges > MAX_CHALLENGES_PER_REQUEST) {
             m_bChallengeCut = true;
             m_nCutStatus = status;
             return 0;
@@ -394,6 +396,7 @@ bool CHttpClient::Request(const std::string& url, int verb, const void* body, si
     m_errorDetail[0] = '\0';
     m_nHeaderBytes = 0;
     m_nChallenges = 0;
+    m_bReplied = false;
     m_bHeaderCut = false;
     m_bChallengeCut = false;
     m_nCutStatus = 0;

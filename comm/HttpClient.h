@@ -120,6 +120,13 @@ public:
     static void SetDefaultTiming(const CHttpTiming& timing);
     static CHttpTiming DefaultTiming();
 
+    // Whether the server answered the last request: a status line arrived
+    // that was neither an interim one (1xx) nor a login challenge (401 or
+    // 407, which come before the request is carried out). A request that
+    // failed without one may or may not have reached the server, and got
+    // no answer of its own.
+    bool HasReplied() const { return m_bReplied; }
+
     // Whether the last request stopped on one of the limits above.
     bool IsHeaderCut() const { return m_bHeaderCut; }
     bool IsChallengeCut() const { return m_bChallengeCut; }
@@ -158,6 +165,7 @@ private:
     bool m_bReplyCut = false;
     uint32_t m_nHeaderBytes = 0;
     int m_nChallenges = 0;
+    bool m_bReplied = false;
     bool m_bHeaderCut = false;
     bool m_bChallengeCut = false;
     uint32_t m_nCutStatus = 0;   // the challenge's status when it was cut off

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "comm/DeviceConnection.h"
 #include "platform/Process.h"
@@ -38,7 +39,9 @@ enum : int {
     TEXT_ADVICE_BRIDGE = 5109,
     TEXT_INSTALLING_COMVIA = 5151,
     TEXT_LINK_LOCAL_ONLY = 5603,
+    TEXT_ANSWERS_ELSEWHERE = 5606,
     TEXT_NO_ADDRESS = 5607,
+    TEXT_POSTED_TWICE = 5609,
 };
 
 constexpr int EXPECTED_IP_CHANGE = 15;
@@ -384,22 +387,39 @@ bool CSaveWorkflow::SaveConfigurationStep(CDeviceData& device) {
             break;
         }
     }
+    // The step's requests are the reset and then one per line; those that
+    // had to go twice are noted after the outcome they belong to.
+    std::vector<std::string> lines;
+    connection.GetConfigurationLines(lines);
+    const int requests = static_cast<int>(lines.size()) + 1;
+    auto notePostedTwice = [&](size_t request) {
+        AppendLogLine(FormatString(TEXT_POSTED_TWICE, static_cast<int>(request), requests));
+    };
     if (result != SEND_OK) {
         AppendLogLine(LoadString(TEXT_FAILED));
+        if (connection.WasPostedTwice()) {
+            notePostedTwice(1);
+        }
         AppendBothLines(LoadString(TEXT_RESET_FAILED));
         AppendBothLines(connection.GetErrorText());
         return false;
     }
     AppendLogLine(RESET_SUCCESS);
+    if (connection.WasPostedTwice()) {
+        notePostedTwice(1);
+    }
     AppendLogLine(connection.GetReplyText());
 
-    if (connection.SendConfiguration() != SEND_OK) {
-        AppendLogLine(LoadString(TEXT_FAILED));
+    const bool sent = connection.SendConfiguration() == SEND_OK;
+    AppendLogLine(LoadString(sent ? TEXT_SUCCESS : TEXT_FAILED));
+    for (size_t line : connection.LinesPostedTwice()) {
+        notePostedTwice(line + 2);
+    }
+    if (!sent) {
         AppendBothLines(LoadString(TEXT_SAVE_FAILED));
         AppendBothLines(connection.GetErrorText());
         return false;
     }
-    AppendLogLine(LoadString(TEXT_SUCCESS));
     AppendLogLine(connection.GetReplyText());
     return true;
 }
@@ -418,14 +438,14 @@ bool CSaveWorkflow::SearchStep(CDeviceData& device, bool afterReboot) {
     AppendLog(LoadString(TEXT_WAITING));
     std::unique_ptr<CDiscoveredDevice> answer;
     std::unique_ptr<CDiscoveredDevice> linkLocal;  // a DHCP device without a server's address yet
-    bool answered = false;
+    std::optional<CIpAddress> answeredAt;          // where it last answered, not as it should
     for (int attempt = 0; attempt < m_timing.searchAttempts && !answer; ++attempt) {
         Pause(m_timing.pauseBeforeSearchMs);
         auto found = m_locator.FindDevice(n.m_mac, m_timing.searchTimeoutSeconds);
         if (!found) {
             break;
         }
-        answered = true;
+        answeredAt = found->m_ipAddress;
         if (n.m_bDhcp == 0) {
             if (found->m_ipAddress == n.m_ipAddress) {
                 answer = std::move(found);
@@ -449,10 +469,14 @@ bool CSaveWorkflow::SearchStep(CDeviceData& device, bool afterReboot) {
                                          linkLocal->m_ipAddress.ToString().c_str()));
         } else if (afterReboot) {
             AppendBothLines(FormatString(TEXT_NOT_FOUND, mac.c_str()));
-            AppendBothLines(LocatorErrorText(LOCATOR_NO_ANSWER));
+            // A device that answers, only not where it should, did respond:
+            // it kept its old settings, say, when the reboot never reached it.
+            AppendBothLines(
+                answeredAt ? FormatString(TEXT_ANSWERS_ELSEWHERE, answeredAt->ToString().c_str())
+                           : LocatorErrorText(LOCATOR_NO_ANSWER));
         } else {
             AppendBothLines(FormatString(TEXT_NO_ADDRESS, mac.c_str()));
-            if (!answered) {
+            if (!answeredAt) {
                 AppendBothLines(LocatorErrorText(LOCATOR_NO_ANSWER));
             }
         }

@@ -20,6 +20,8 @@ NVDX_HANDLE CDeviceLocator::OpenHandle() const {
     timing.commandTimeoutMs = m_timing.commandTimeoutMs;
     timing.pollIntervalMs = m_timing.pollIntervalMs;
     timing.workerPollIntervalMs = m_timing.pollIntervalMs;
+    timing.lookupResendMs = m_timing.lookupResendMs;
+    timing.commandResendMs = m_timing.commandResendMs;
     NVDXSetTiming(handle, &timing);
     return handle;
 }
@@ -114,7 +116,9 @@ int CDeviceLocator::SetNetwork(CDiscoveredDevice& device) {
 }
 
 int CDeviceLocator::RebootDevice(CDiscoveredDevice& device) {
-    // A device often restarts before it can answer: silence is success.
+    // A device often restarts before it can answer: silence to every copy
+    // of the request (the library sends it again while none is answered) is
+    // success.
     const int result = NVDXRebootDevice(m_handle, device.m_mac.Bytes(), device.m_password.c_str());
     m_lastResult = MapResult(result, true);
     return m_lastResult;

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -164,6 +165,40 @@ int WaitReadable(const std::vector<int>& sockets, Millis timeout, std::vector<bo
     }
     return count;
 }
+
+// The copies after the first of one exchange's request.
+class CResendSchedule {
+public:
+    explicit CResendSchedule(const CResend& policy)
+        : m_policy(policy), m_due(Clock::now() + policy.interval) {}
+
+    // The next wait: the poll interval, but no longer than until a copy is due.
+    Millis Wait(Millis poll) const {
+        if (m_sent >= m_policy.copies) {
+            return poll;
+        }
+        const Millis left = std::chrono::ceil<Millis>(m_due - Clock::now());
+        return std::clamp(left, Millis(0), poll);
+    }
+
+    // True when a copy is due now; it then counts as sent.
+    bool Due() {
+        const auto now = Clock::now();
+        if (m_sent >= m_policy.copies || now < m_due) {
+            return false;
+        }
+        ++m_sent;
+        // From now: a wait that overran must not bring a burst of copies.
+        m_due = now + m_policy.interval;
+        return true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const CResend m_policy;
+    unsigned int m_sent = 1;
+    Clock::time_point m_due;
+};
 
 // A record for the result queue. The worker must not lose a reply to a
 // passing memory shortage, so it waits and tries again.
@@ -452,10 +487,12 @@ int LookupByMac(NVDX_STATE* h, const uint8_t* mac, CNvdxRecord& record) {
     }
     CNvdxTimer timer;
     timer.Arm(h->m_lookupTimeout);
-    SendToGroup(h, sockets.fds, EncodeDiscoveryRequest(h->m_magic, mac));
+    const std::vector<uint8_t> request = EncodeDiscoveryRequest(h->m_magic, mac);
+    SendToGroup(h, sockets.fds, request);
+    CResendSchedule resend(h->m_retransmission.lookup);
     std::vector<bool> readable;
     for (;;) {
-        const int n = WaitReadable(sockets.fds, h->m_pollInterval, readable);
+        const int n = WaitReadable(sockets.fds, resend.Wait(h->m_pollInterval), readable);
         if (n < 0) {
             return -1;
         }
@@ -471,6 +508,9 @@ int LookupByMac(NVDX_STATE* h, const uint8_t* mac, CNvdxRecord& record) {
         if (timer.HasFired()) {
             SetTimedOut(h);
             return -2;
+        }
+        if (resend.Due()) {
+            SendToGroup(h, sockets.fds, request);
         }
     }
 }
@@ -506,9 +546,10 @@ int ExchangeCommand(NVDX_STATE* h, uint32_t localAddress, uint16_t replyType, co
     SendToGroup(h, sockets.fds, request);
     CNvdxTimer timer;
     timer.Arm(h->m_commandTimeout);
+    CResendSchedule resend(h->m_retransmission.command);
     std::vector<bool> readable;
     for (;;) {
-        const int n = WaitReadable(sockets.fds, h->m_pollInterval, readable);
+        const int n = WaitReadable(sockets.fds, resend.Wait(h->m_pollInterval), readable);
         if (n < 0) {
             return -1;
         }
@@ -518,6 +559,9 @@ int ExchangeCommand(NVDX_STATE* h, uint32_t localAddress, uint16_t replyType, co
         if (timer.HasFired()) {
             SetTimedOut(h);
             return -2;
+        }
+        if (resend.Due()) {
+            SendToGroup(h, sockets.fds, request);
         }
     }
 }

@@ -23,6 +23,25 @@ constexpr uint32_t DEFAULT_GROUP = 0xE0000580;  // 224.0.5.128, host order
 constexpr uint16_t DEFAULT_PORT = 2362;
 constexpr unsigned int INFINITE_MS = 0xFFFFFFFFu;
 
+// How a lookup or a command sends its request again. The first copy leaves
+// as it always did; while no answer has come, a byte-identical copy follows
+// every `interval`, `copies` in all (the first included). The first valid
+// answer to any copy ends the wait, whose time-out stays as it is; a copy
+// that would leave after it is never sent. Searches send once: the user
+// repeats them, and a copy would stretch a quiet-time search.
+struct CResend {
+    Millis interval;
+    unsigned int copies;
+};
+
+// The whole retransmission policy of a handle; NVDXSetTiming changes it.
+// A lookup's copies fit its 5 s; a command's leave more than half of its
+// 30 s for the answer to the last one.
+struct CRetransmission {
+    CResend lookup{Millis(1500), 3};
+    CResend command{Millis(3000), 5};
+};
+
 // A one-shot timer that a waiting thread can watch: the waitable timer of
 // the synchronous search and the deadline of lookups and commands.
 class CNvdxTimer {
@@ -89,6 +108,7 @@ struct NVDX_STATE {
     nvdx::Millis m_commandTimeout{30000};
     nvdx::Millis m_lookupTimeout{5000};
     nvdx::Millis m_workerPollInterval{200};
+    nvdx::CRetransmission m_retransmission;
 
     std::atomic<bool> m_searching{false};
     std::atomic<bool> m_asyncSearch{false};

@@ -9,7 +9,8 @@ struct NVDX_STATE;
 
 namespace nvdx {
 
-// Chooses the interface, sends the request once and waits for the reply:
+// Chooses the interface, sends the request (again while no reply has come,
+// as the handle's retransmission policy says) and waits for the reply:
 // -1 nothing could be sent, -2 no reply in time, else the result byte.
 int RunCommand(NVDX_STATE* h, uint16_t type, const uint8_t* mac, std::string_view password,
                const CommandValues& values, CNvdxRecord& reply);

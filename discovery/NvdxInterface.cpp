@@ -271,15 +271,20 @@ int NVDX_CALL NVDXSetTiming(NVDX_HANDLE handle, const NVDX_TIMING* timing) {
     if (h == nullptr || timing == nullptr || h->m_searching) {
         return -1;
     }
-    auto set = [](Millis& slot, unsigned int ms) {
-        if (ms != 0) {
-            slot = Millis(ms);
+    auto set = []<typename T>(T& slot, unsigned int value) {
+        if (value != 0) {
+            slot = T(value);
         }
     };
     set(h->m_pollInterval, timing->pollIntervalMs);
     set(h->m_workerPollInterval, timing->workerPollIntervalMs);
     set(h->m_commandTimeout, timing->commandTimeoutMs);
     set(h->m_lookupTimeout, timing->lookupTimeoutMs);
+    CRetransmission& resend = h->m_retransmission;
+    set(resend.lookup.interval, timing->lookupResendMs);
+    set(resend.lookup.copies, timing->lookupCopies);
+    set(resend.command.interval, timing->commandResendMs);
+    set(resend.command.copies, timing->commandCopies);
     if (timing->group != 0) {
         h->m_group = timing->group;
     }
@@ -304,6 +309,11 @@ int NVDX_CALL NVDXGetTiming(NVDX_HANDLE handle, NVDX_TIMING* timing) {
     timing->group = h->m_group;
     timing->port = h->m_port;
     timing->ttl = h->m_ttl;
+    const CRetransmission& resend = h->m_retransmission;
+    timing->lookupResendMs = static_cast<unsigned int>(resend.lookup.interval.count());
+    timing->lookupCopies = resend.lookup.copies;
+    timing->commandResendMs = static_cast<unsigned int>(resend.command.interval.count());
+    timing->commandCopies = resend.command.copies;
     return 0;
 }
 

@@ -256,7 +256,9 @@ NVDX_API int NVDX_CALL NVDXGetSearchResults(NVDX_HANDLE handle, NVDX_DEVICE_INFO
 NVDX_API void NVDX_CALL NVDXStopSearch(NVDX_HANDLE handle);
 
 /* Looks one device up by its MAC: sends a discovery request for that MAC
- * from each local address and blocks up to 5 s for its answer. 0 with the
+ * from each local address and blocks up to 5 s for its answer. While none
+ * has come, the request goes again, byte for byte, 1.5 s and 3 s after the
+ * first (3 copies at most); an answer to any copy ends the wait. 0 with the
  * device's record copied to info (info is written only then); -2 and
  * "Operation timed out" without an answer; -1 when the handle is not open,
  * mac or info is null (error state unchanged), for the broadcast MAC, on a
@@ -265,26 +267,37 @@ NVDX_API void NVDX_CALL NVDXStopSearch(NVDX_HANDLE handle);
 NVDX_API int NVDX_CALL NVDXGetDeviceInfo(NVDX_HANDLE handle, const unsigned char* mac,
                                          NVDX_DEVICE_INFO* info);
 
-/* Device commands: one request to the device with that MAC, sent once,
- * authenticated by its password, and one reply. Each blocks the calling
- * thread: on a host with several local addresses it first looks the
- * device up (up to 5 s) to choose the address that reaches it, then waits
- * up to 30 s for the reply.
+/* Device commands: one request to the device with that MAC, authenticated
+ * by its password, and one reply. Each blocks the calling thread: on a host
+ * with several local addresses it first looks the device up (up to 5 s) to
+ * choose the address that reaches it, then waits up to 30 s for the reply.
+ *
+ * Retransmission: a datagram can be lost on the way there or back, so
+ * while no reply has come the request is sent again, byte for byte, every
+ * 3 s, 5 copies at most (the last 12 s after the first); the first valid
+ * reply to any copy ends the wait, and the time-out still comes 30 s after
+ * the first copy. On a network that loses nothing the device gets exactly
+ * one copy, at the same moment as ever. Repeating a command is safe for the
+ * device: each one sets a value (network settings, DHCP, wireless settings)
+ * or reads one (the country list), so a device that got two copies, having
+ * answered the first into the void, ends as with one; a repeated reboot
+ * only restarts the device once more.
  *
  * Returns the reply's result byte: 0 success, otherwise the device refused.
  * After a reply, success or not, the error state holds the reply's error
- * code (1: wrong password) and its message (may be empty). -2 and "Operation timed out" without a reply within
- * 30 s. -1 when the handle is not open, mac or password is null, or the
- * password is longer than 255 bytes (all three leave the error state
- * unchanged; a long password is refused rather than sent cut); also for
- * the broadcast MAC, on a host without a usable interface, or when the
- * lookup that chooses the interface failed (error -2 when it timed out).
- * An empty password is sent as such, for a device that has none.
+ * code (1: wrong password) and its message (may be empty). -2 and
+ * "Operation timed out" without a reply within 30 s. -1 when the handle is
+ * not open, mac or password is null, or the password is longer than 255
+ * bytes (all three leave the error state unchanged; a long password is
+ * refused rather than sent cut); also for the broadcast MAC, on a host
+ * without a usable interface, or when the lookup that chooses the
+ * interface failed (error -2 when it timed out). An empty password is sent
+ * as such, for a device that has none.
  *
  * A device with a working address usually applies new settings at its
  * next reboot; one without a usable address at once. A device may restart
- * at once on NVDXRebootDevice without replying: -2 after a reboot need not
- * be a failure. */
+ * at once on NVDXRebootDevice without replying: -2 after a reboot, which
+ * says that none of the copies got a reply, need not be a failure. */
 
 /* Restarts the device. */
 NVDX_API int NVDX_CALL NVDXRebootDevice(NVDX_HANDLE handle, const unsigned char* mac,

@@ -34,7 +34,10 @@ int NVDX_CALL NVDXGetCountryList(NVDX_HANDLE handle, const unsigned char* mac, u
 int NVDX_CALL NVDXSetWireless(NVDX_HANDLE handle, const unsigned char* mac,
                               const NVDX_WIRELESS_INFO* info, const char* password);
 
-/* Timing and addressing of a handle. Zero fields keep their current value. */
+/* Timing and addressing of a handle. Zero fields keep their current value.
+ * The resend fields are the retransmission policy that nvdx.h describes: a
+ * lookup's or a command's request goes again after ...ResendMs without an
+ * answer, ...Copies times in all (1: never again). */
 typedef struct NVDX_TIMING {
     unsigned int pollIntervalMs;       /* lookup and command waits, default 200 */
     unsigned int workerPollIntervalMs; /* search worker waits, default 200 */
@@ -43,6 +46,10 @@ typedef struct NVDX_TIMING {
     uint32_t group;                    /* network order, default 224.0.5.128 */
     uint16_t port;                     /* default 2362 */
     int ttl;                           /* default 64 */
+    unsigned int lookupResendMs;       /* default 1500 */
+    unsigned int lookupCopies;         /* default 3 */
+    unsigned int commandResendMs;      /* default 3000 */
+    unsigned int commandCopies;        /* default 5 */
 } NVDX_TIMING;
 
 int NVDX_CALL NVDXSetTiming(NVDX_HANDLE handle, const NVDX_TIMING* timing);

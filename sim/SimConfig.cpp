@@ -141,6 +141,19 @@ constexpr int64_t SIM_MAX_JUNK = 1000000;
 // Enough to overflow any sane reply buffer, small enough to send in a moment.
 constexpr uint64_t MAX_CLOSE_DELIMITED = 64ull << 20;
 
+// More than any client sends to one device in a test run.
+constexpr int64_t SIM_MAX_DROPS = 1000000;
+
+std::set<int> GetTypeList(const json& v, const std::string& at) {
+    if (!v.is_array())
+        Fail(at, "expected a list of request types, got " + Quoted(v));
+    std::set<int> types;
+    for (size_t i = 0; i < v.size(); ++i) {
+        types.insert(static_cast<int>(GetInt(v[i], at + "[" + std::to_string(i) + "]", 1, 65535)));
+    }
+    return types;
+}
+
 CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
     RequireObject(obj, where);
     CSimMisbehave m;
@@ -165,12 +178,7 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
                 m.truncateBytes = static_cast<int>(GetInt(v, at, 0, 1400));
             }
         } else if (key == "ignore") {
-            if (!v.is_array())
-                Fail(at, "expected a list of request types, got " + Quoted(v));
-            for (size_t i = 0; i < v.size(); ++i) {
-                m.ignore.insert(
-                    static_cast<int>(GetInt(v[i], at + "[" + std::to_string(i) + "]", 1, 65535)));
-            }
+            m.ignore = GetTypeList(v, at);
         } else if (key == "commandError") {
             m.commandError = static_cast<uint8_t>(GetInt(v, at, 0, 255));
         } else if (key == "countryListResult") {
@@ -180,12 +188,15 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
         } else if (key == "junkPerMs") {
             m.junkPerMs = static_cast<int>(GetInt(v, at, 0, SIM_MAX_JUNK));
         } else if (key == "junkTypes") {
-            if (!v.is_array())
-                Fail(at, "expected a list of request types, got " + Quoted(v));
-            for (size_t i = 0; i < v.size(); ++i) {
-                m.junkTypes.insert(
-                    static_cast<int>(GetInt(v[i], at + "[" + std::to_string(i) + "]", 1, 65535)));
-            }
+            m.junkTypes = GetTypeList(v, at);
+        } else if (key == "dropRequests") {
+            m.dropRequests = static_cast<int>(GetInt(v, at, 0, SIM_MAX_DROPS));
+        } else if (key == "dropReplies") {
+            m.dropReplies = static_cast<int>(GetInt(v, at, 0, SIM_MAX_DROPS));
+        } else if (key == "dropTypes") {
+            m.dropTypes = GetTypeList(v, at);
+        } else if (key == "dropHttp") {
+            m.dropHttp = static_cast<int>(GetInt(v, at, 0, SIM_MAX_DROPS));
         } else if (key == "http401") {
             m.http401 = GetBool(v, at);
         } else if (key == "http500") {
@@ -204,7 +215,8 @@ CSimMisbehave ParseMisbehave(const json& obj, const std::string& where) {
             UnknownKey(where, key,
                        "magic, invalidField, silent, replyDelayMs, truncate, truncateBytes, "
                        "ignore, commandError, countryListResult, junk, junkTypes, junkPerMs, "
-                       "http401, http500, httpSilent, httpCloseMidReply, httpContentLength, "
+                       "dropRequests, dropReplies, dropTypes, dropHttp, http401, http500, "
+                       "httpSilent, httpCloseMidReply, httpContentLength, "
                        "httpNoContentLength");
         }
     }
@@ -424,6 +436,10 @@ const std::map<std::string, Kind>& OptionKinds() {
         {"misbehave.junk", Kind::Int},
         {"misbehave.junkTypes", Kind::IntList},
         {"misbehave.junkPerMs", Kind::Int},
+        {"misbehave.dropRequests", Kind::Int},
+        {"misbehave.dropReplies", Kind::Int},
+        {"misbehave.dropTypes", Kind::IntList},
+        {"misbehave.dropHttp", Kind::Int},
         {"misbehave.http401", Kind::Bool},
         {"misbehave.http500", Kind::Bool},
         {"misbehave.httpSilent", Kind::Bool},

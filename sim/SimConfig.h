@@ -36,6 +36,14 @@ struct CSimMisbehave {
     int junk = 0;
     std::set<int> junkTypes;
     int junkPerMs = 0;  // junk sent at most this many a millisecond; 0: at once
+    // A lossy link, made deterministic: of the requests of each type in
+    // dropTypes (all when empty) that the device would answer, the first
+    // dropRequests never reach it, and the replies to the next dropReplies
+    // are lost after it acted on them.
+    int dropRequests = 0;
+    int dropReplies = 0;
+    std::set<int> dropTypes;
+    int dropHttp = 0;  // the first connections to its web server, closed unanswered
     // The web server's faults.
     bool http401 = false;                         // refuses every request with 401
     bool http500 = false;                         // answers authenticated requests with 500

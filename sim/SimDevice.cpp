@@ -115,6 +115,41 @@ CSimOutcome CSimDevice::Handle(const CSimRequest& req, ISimLeases& leases, CSimT
         out.skipped = "ignored";
         return out;
     }
+    const CLoss loss = TakeLoss(req.type);
+    if (loss == CLoss::Request) {
+        out.skipped = "dropped";
+        return out;
+    }
+    out = Obey(req, leases, now, events);
+    if (loss == CLoss::Reply && out.reply) {
+        out.reply.reset();
+        out.replyDropped = true;
+    }
+    return out;
+}
+
+CSimDevice::CLoss CSimDevice::TakeLoss(uint16_t type) {
+    const CSimMisbehave& bad = m_config.misbehave;
+    if ((bad.dropRequests == 0 && bad.dropReplies == 0) ||
+        (!bad.dropTypes.empty() && bad.dropTypes.count(type) == 0)) {
+        return CLoss::None;
+    }
+    int& seen = m_requestsSeen[type];
+    if (seen >= bad.dropRequests + bad.dropReplies)
+        return CLoss::None;
+    return seen++ < bad.dropRequests ? CLoss::Request : CLoss::Reply;
+}
+
+bool CSimDevice::DropsHttpConnection() {
+    if (m_httpConnectionsDropped >= m_config.misbehave.dropHttp)
+        return false;
+    ++m_httpConnectionsDropped;
+    return true;
+}
+
+CSimOutcome CSimDevice::Obey(const CSimRequest& req, ISimLeases& leases, CSimTime now,
+                             std::vector<CSimEvent>& events) {
+    CSimOutcome out;
     out.handled = true;
 
     switch (req.type) {

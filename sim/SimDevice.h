@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,9 +76,12 @@ struct CSimReply {
 
 struct CSimOutcome {
     bool handled = false;
-    std::string skipped;  // "silent" or "rebooting" when addressed but quiet
+    // Why it was addressed but quiet: "silent", "rebooting", "ignored", or
+    // "dropped" for a request that a lossy link never delivered.
+    std::string skipped;
     CSimPassword password = CSimPassword::None;
     std::optional<CSimReply> reply;
+    bool replyDropped = false;  // acted on, but the link lost the reply
 };
 
 // The 169.254/16 address that a MAC picks for itself; `salt` tells apart
@@ -115,6 +119,9 @@ public:
     void Boot(ISimLeases& leases, CSimTime now, std::vector<CSimEvent>& events);
     CSimOutcome Handle(const CSimRequest& req, ISimLeases& leases, CSimTime now,
                        std::vector<CSimEvent>& events);
+    // Whether the link loses this connection to the web server (the first
+    // dropHttp ones); counts it.
+    bool DropsHttpConnection();
     void StartReboot(CSimTime now, std::vector<CSimEvent>& events);
     // Network settings from the web: at the next reboot, as over NVDX.
     void SetWebNetwork(const CSimWebNetwork& change, ISimLeases& leases, CSimTime now,
@@ -142,6 +149,11 @@ private:
     // Not an NVDX request type: settings that came over the web.
     static constexpr uint16_t SIM_PENDING_WEB = 0;
 
+    enum class CLoss { None, Request, Reply };
+    // What the lossy link does to this request of the type; counts it.
+    CLoss TakeLoss(uint16_t type);
+    CSimOutcome Obey(const CSimRequest& req, ISimLeases& leases, CSimTime now,
+                     std::vector<CSimEvent>& events);
     CSimReply CommandReply(uint16_t requestType, uint8_t result, uint8_t errorCode = 0,
                            const std::string& message = {}) const;
     void ApplyOrQueue(const CPending& p, ISimLeases& leases, CSimTime now,
@@ -165,6 +177,8 @@ private:
     std::vector<CPending> m_pending;
     std::optional<CSimTime> m_rebootEnd;
     std::optional<CSimTime> m_linkLocalEnd;
+    std::map<uint16_t, int> m_requestsSeen;  // per type, of those the drops count
+    int m_httpConnectionsDropped = 0;
 };
 
 }  // namespace zvsim

@@ -85,6 +85,8 @@ std::string CSimJournal::RequestLine(const CSimJournalRequest& e, const std::str
         j["delayed"] = e.delayed;
     if (e.junk > 0)
         j["junk"] = e.junk;
+    if (e.droppedReplies > 0)
+        j["droppedReplies"] = e.droppedReplies;
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

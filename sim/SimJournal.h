@@ -33,6 +33,7 @@ struct CSimJournalRequest {
     int replies = 0;
     int delayed = 0;  // of `replies`, sent later
     int64_t junk = 0;  // junk datagrams sent in place of replies
+    int droppedReplies = 0;  // made, then lost on the way back
 };
 
 // One request to a device's web server. Never its Authorization header.

@@ -246,6 +246,8 @@ JSON file (every key optional except a device's "mac"; defaults in brackets):
                      "replyDelayMs": 500, "truncate": true, "ignore": [11],
                      "commandError": 5, "countryListResult": 7,
                      "junk": 1000, "junkTypes": [3, 5, 7],
+                     "dropRequests": 1, "dropReplies": 0, "dropTypes": [3, 5],
+                     "dropHttp": 1,
                      "http401": true, "http500": true,
                      "httpSilent": true, "httpCloseMidReply": true,
                      "httpContentLength": 4294967296,
@@ -273,8 +275,16 @@ JSON file (every key optional except a device's "mac"; defaults in brackets):
   itself is still obeyed; junkTypes = the request types that get junk (all
   when not given), e.g. [3, 5, 7, 9, 11] for a device that is found but
   garbles every command reply; junkPerMs = at most this many junk
-  datagrams a millisecond (all at once when not given). Web server:
-  http401 = every request
+  datagrams a millisecond (all at once when not given). A lossy link,
+  deterministic: of the requests of each type in dropTypes (all types when
+  not given) that the device would answer, the first dropRequests are lost
+  on the way (the device never hears them; the journal says "skipped":
+  {MAC: "dropped"}), and the next dropReplies are carried out but their
+  replies are lost ("droppedReplies" in the journal); later ones are
+  answered. dropHttp = its web server's first connections, this many, are
+  closed without an answer and without carrying the request out
+  ("misbehave": "dropHttp" in the journal; a client's login probe counts as
+  a connection). Web server: http401 = every request
   gets 401; http500 = authenticated requests get 500; httpSilent = accepts
   connections and never answers; httpCloseMidReply = announces the whole
   reply, sends half of it and closes; httpContentLength = announces this
@@ -322,8 +332,9 @@ Journal (--journal), one JSON object per line, written at once:
   per received datagram: time (UTC, ms), from, fromPort, interface, type,
   length, magic, target (MAC or null), valid, problem (why not valid),
   device (the one device that handled it, else null), devices (all that
-  handled it), skipped ({MAC: "silent" or "rebooting"}), password
-  ("accepted", "rejected" or null), replies, delayed (of those, sent late).
+  handled it), skipped ({MAC: "silent", "rebooting", "ignored" or
+  "dropped"}), password ("accepted", "rejected" or null), replies, delayed
+  (of those, sent late), droppedReplies (made and lost on the way back).
   Events: {"time", "event", "device", "detail", "address"} with event
   reboot-start, reboot-end, address, settings-pending, settings-applied,
   factory-reset; http-listen, http-close, http-failed, http-silent; and

@@ -229,6 +229,8 @@ void CSimResponder::OnDatagram(const uint8_t* data, size_t size, const sockaddr_
             entry.devices.push_back(h.device->Mac());
             if (h.outcome.password != CSimPassword::None)
                 entry.password = h.outcome.password;
+            if (h.outcome.replyDropped)
+                ++entry.droppedReplies;
             if (!h.outcome.reply)
                 continue;
             CSend send;

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <iostream>
 
 #include "sim/SimWebAuth.h"
@@ -49,6 +51,40 @@ void ListenOptions(int fd) {
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     setsockopt(fd, IPPROTO_IP, IP_FREEBIND, &on, sizeof on);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// cpp-httplib hands a handler no socket. A connection that the link is to
+// lose is found among the process's sockets by its two ends and shut, so
+// that the client gets no answer at all; cpp-httplib's own reply then goes
+// nowhere and it closes the socket as usual.
+bool ShutConnection(const httplib::Request& req) {
+    in_addr local{};
+    in_addr remote{};
+    if (inet_pton(AF_INET, req.local_addr.c_str(), &local) != 1 ||
+        inet_pton(AF_INET, req.remote_addr.c_str(), &remote) != 1) {
+        return false;
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        int type = 0;
+        socklen_t typeSize = sizeof type;
+        sockaddr_in mine{};
+        sockaddr_in theirs{};
+        socklen_t mineSize = sizeof mine;
+        socklen_t theirsSize = sizeof theirs;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) != 0 || type != SOCK_STREAM ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &mineSize) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &theirsSize) != 0 ||
+            mine.sin_family != AF_INET || theirs.sin_family != AF_INET) {
+            continue;
+        }
+        if (mine.sin_addr.s_addr == local.s_addr && ntohs(mine.sin_port) == req.local_port &&
+            theirs.sin_addr.s_addr == remote.s_addr && ntohs(theirs.sin_port) == req.remote_port) {
+            return shutdown(fd, SHUT_RDWR) == 0;
+        }
+    }
+    return false;
 }
 
 std::string Clip(const std::string& s) {
@@ -394,19 +430,27 @@ void CSimWebServer::Handle(const CSimWebEndpoint& at, CSimWebAuth& auth,
     };
 
     bool here = false;
+    bool lost = false;
     std::string password;
     CSimMisbehave bad;
     {
         std::lock_guard<std::mutex> lock(m_network.Mutex());
-        if (const CSimDevice* d = m_network.Find(at.mac)) {
+        if (CSimDevice* d = m_network.Find(at.mac)) {
             // A request that raced a reboot or a move finds nobody home.
             here = Serving(*d) && d->Net().ip == at.ip && d->Config().httpPort == at.port;
+            lost = here && d->DropsHttpConnection();
             password = d->Config().password;
             bad = d->Config().misbehave;
         }
     }
     if (!here) {
         answer(503, "Service Unavailable");
+        Journal(entry);
+        return;
+    }
+    if (lost) {
+        // Nothing carried out, nothing answered.
+        entry.misbehave = ShutConnection(req) ? "dropHttp" : "dropHttp (connection not found)";
         Journal(entry);
         return;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "tests/comm/HostileServer.h"
 #include "tests/comm/LabAddresses.h"
 #include "tests/comm/LoopbackServer.h"
 
@@ -14,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -251,6 +254,102 @@ TEST_F(DeviceConnectionTest, FailedLineStopsTheRest) {
         EXPECT_EQ(connection.GetErrorText(), c.text);
         EXPECT_EQ(connection.GetReplyText(), "refused");
     }
+}
+
+// A post whose connection ends before the device answered goes once more; a
+// post the device answered, with any status, or even half answered, never.
+TEST_F(DeviceConnectionTest, OnlyAPostThatGotNoAnswerIsPostedOnceMore) {
+    const std::string ok = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK";
+    const std::string challenge =
+        "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"device\"\r\n"
+        "Content-Length: 0\r\n\r\n";
+    auto unanswered = [](CHostileConnection&) {};  // read, then closed
+    using Answer = std::function<void(CHostileConnection&)>;
+    const struct {
+        const char* name;
+        std::vector<Answer> answers;  // connection by connection; the last one repeats
+        int result;
+        int connections;
+        bool twice;
+    } cases[] = {
+        {"closed unanswered, then answered",
+         {unanswered, [&](CHostileConnection& c) { c.Send(ok); }},
+         SEND_OK,
+         2,
+         true},
+        {"closed unanswered every time", {unanswered}, SEND_FAILED, 2, true},
+        {"reset unanswered, then answered",
+         {[](CHostileConnection& c) { c.Reset(); }, [&](CHostileConnection& c) { c.Send(ok); }},
+         SEND_OK,
+         2,
+         true},
+        // A login challenge is no answer to the post: the device did not carry it out.
+        {"challenged, closed unanswered, then answered",
+         {[&](CHostileConnection& c) { c.Send(challenge); }, unanswered,
+          [&](CHostileConnection& c) {
+              c.Send(c.Request().find("Authorization:") == std::string::npos ? challenge : ok);
+          }},
+         SEND_OK,
+         4,
+         true},
+        {"answered 500",
+         {[](CHostileConnection& c) {
+             c.Send("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+         }},
+         SEND_FAILED,
+         1,
+         false},
+        {"status and part of the body, then reset",
+         {hostile::ResetMidReply},
+         SEND_FAILED,
+         1,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<size_t> next{0};
+        CHostileServer server(
+            [&](CHostileConnection& connection) {
+                const size_t i = std::min(next++, c.answers.size() - 1);
+                c.answers[i](connection);
+            },
+            Address().c_str());
+        ASSERT_TRUE(server.IsListening());
+        CDeviceData device = MakeDevice();
+        CDeviceConnection connection;
+        connection.Attach(&device);
+        connection.SetPort(server.Port());
+        EXPECT_EQ(connection.ResetToFactoryDefaults(), c.result);
+        EXPECT_EQ(server.Connections(), c.connections);
+        EXPECT_EQ(connection.WasPostedTwice(), c.twice);
+    }
+}
+
+// Which lines went twice, for the log.
+TEST_F(DeviceConnectionTest, LinesPostedTwiceAreNamed) {
+    std::atomic<int> connections{0};
+    CHostileServer server(
+        [&](CHostileConnection& c) {
+            // The second line's first post (connection 2) is lost on the way back.
+            if (++connections != 2) {
+                c.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK");
+            }
+        },
+        Address().c_str());
+    CDeviceData device = MakeDevice();
+    CDeviceConnection connection;
+    connection.Attach(&device);
+    connection.SetPort(server.Port());
+    EXPECT_EQ(connection.SendConfiguration(), SEND_OK);
+    EXPECT_EQ(connection.LinesPostedTwice(), std::vector<size_t>{1});
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);  // three lines, the second twice
+    const auto body = [](const std::string& request) {
+        return request.substr(request.find("\r\n\r\n") + 4);
+    };
+    EXPECT_EQ(body(requests[1]), body(requests[2]));
+    EXPECT_NE(body(requests[0]), body(requests[1]));
+    EXPECT_FALSE(connection.WasPostedTwice()) << "the last line went once";
 }
 
 // A device that refuses the password on every try, whatever the scheme.

@@ -113,6 +113,7 @@ TEST_F(SaveHostile, RunEndsWithTheResetFailureTexts) {
         std::string error;  // the line after text 48
         int asked;          // login dialogs
         int requests;
+        bool postedTwice = false;  // no answer of any kind: the reset went once more
     };
     const Answers keepFailing = {{"root", "wrong"}, {"admin", "nope"}, {"root", "unused"}};
     const Case cases[] = {
@@ -127,7 +128,8 @@ TEST_F(SaveHostile, RunEndsWithTheResetFailureTexts) {
          {},
          "Timeout was reached (Operation too slow: nothing received for 1000 milliseconds)",
          0,
-         1},
+         2,
+         true},
         {"resets mid-reply",
          hostile::ResetMidReply,
          {},
@@ -172,7 +174,13 @@ TEST_F(SaveHostile, RunEndsWithTheResetFailureTexts) {
 
         const std::string summary = Line(TEXT_RESET_FAILED) + c.error + "\r\n";
         EXPECT_EQ(workflow.Summary(), summary);
-        EXPECT_EQ(workflow.Log(), LoadString(TEXT_SAVING_DEVICE) + Line(TEXT_FAILED) + summary);
+        // The reset is the first of the step's two requests (one line follows).
+        const std::string again =
+            c.postedTwice
+                ? "The device did not answer request 1 of 2, so it was sent once more.\r\n"
+                : "";
+        EXPECT_EQ(workflow.Log(),
+                  LoadString(TEXT_SAVING_DEVICE) + Line(TEXT_FAILED) + again + summary);
         EXPECT_EQ(prompt.asked, c.asked);
         EXPECT_EQ(server.Connections(), c.requests);
     }

@@ -92,6 +92,12 @@ TEST(NvdxOpen, FreshHandle) {
     EXPECT_EQ(timing.group, inet_addr("224.0.5.128"));
     EXPECT_EQ(timing.port, 2362);
     EXPECT_EQ(timing.ttl, 64);
+    // Retransmission: a lookup's request up to 3 times 1.5 s apart, a
+    // command's up to 5 times 3 s apart.
+    EXPECT_EQ(timing.lookupResendMs, 1500u);
+    EXPECT_EQ(timing.lookupCopies, 3u);
+    EXPECT_EQ(timing.commandResendMs, 3000u);
+    EXPECT_EQ(timing.commandCopies, 5u);
     NVDXClose(handle);
 
     NVDX_HANDLE other = NVDXOpen(1);
@@ -201,6 +207,10 @@ TEST_F(NvdxInterface, TimingRoundTripAndZeroFieldsKeepTheirValue) {
     set.group = inet_addr("127.0.0.1");
     set.port = m_sinkPort;
     set.ttl = 3;
+    set.lookupResendMs = 101;
+    set.lookupCopies = 1;
+    set.commandResendMs = 102;
+    set.commandCopies = 7;
     ASSERT_EQ(NVDXSetTiming(m_handle, &set), 0);
     NVDX_TIMING got{};
     ASSERT_EQ(NVDXGetTiming(m_handle, &got), 0);

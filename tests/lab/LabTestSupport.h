@@ -67,6 +67,22 @@ inline std::unique_ptr<CDeviceData> PickedDevice(const char* mac,
     return device;
 }
 
+// What a user enters for a static address on the lab segment.
+inline void StaticAddress(CDeviceData& d, CIpAddress ip) {
+    d.m_network.m_bDhcp = 0;
+    d.m_network.m_ipAddress = ip;
+    d.m_network.m_ipSubnetMask = CIpAddress(255, 255, 255, 0);
+    d.m_network.m_ipGateway = CIpAddress(10, 1, 0, 1);
+}
+
+// Serial port 1 set up as an incoming TCP server: a configuration to send.
+inline void TcpServerOnPort1(CDeviceData& d) {
+    CPortData& p = d.GetPort(0);
+    p.m_nState = PORT_CONFIGURED;
+    p.m_nScenario = SCENARIO_TCP_SERVER;
+    p.m_strDescription = "Scale";
+}
+
 // The lines of a simulator's journal for requests of one type.
 inline std::vector<nlohmann::json> Requests(const CLab& lab, int sim, int type) {
     std::vector<nlohmann::json> lines;

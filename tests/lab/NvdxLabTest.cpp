@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -64,8 +65,8 @@ std::string LastMessage(NVDX_HANDLE h) {
     return text;
 }
 
-// A handle with waits short enough for tests; the real values have their
-// own test below.
+// A handle with waits short enough for tests, copies of lookups and
+// commands included; the real values have their own tests below.
 NVDX_HANDLE OpenFast(unsigned int commandTimeoutMs = 3000, unsigned int lookupTimeoutMs = 1500) {
     NVDX_HANDLE h = NVDXOpen(NVDX_MAGIC_ZUVO);
     NVDX_TIMING timing{};
@@ -73,6 +74,8 @@ NVDX_HANDLE OpenFast(unsigned int commandTimeoutMs = 3000, unsigned int lookupTi
     timing.workerPollIntervalMs = 50;
     timing.commandTimeoutMs = commandTimeoutMs;
     timing.lookupTimeoutMs = lookupTimeoutMs;
+    timing.lookupResendMs = 300;
+    timing.commandResendMs = 400;
     EXPECT_EQ(0, NVDXSetTiming(h, &timing));
     return h;
 }
@@ -312,8 +315,20 @@ TEST_F(NvdxLab, LookupFindsOneDeviceByMacAndTimesOutOnAnAbsentOne) {
     NVDXClose(h);
 }
 
+// Milliseconds of the day of a journal time ("2025-01-01T12:00:00.123Z").
+long DayMs(const json& line) {
+    int hours = 0;
+    int minutes = 0;
+    double seconds = 0;
+    std::sscanf(line.value("time", "").c_str(), "%*d-%*d-%*dT%d:%d:%lfZ", &hours, &minutes,
+                &seconds);
+    return std::lround(((hours * 60.0 + minutes) * 60.0 + seconds) * 1000);
+}
+
+// With the real waits: three copies of the request, 1.5 s apart, and the
+// time-out 5 s after the first.
 TEST_F(NvdxLab, LookupKeepsItsRealFiveSecondTimeout) {
-    Sim(TwoDevices());
+    const int sim = Sim(TwoDevices());
     NVDX_HANDLE h = NVDXOpen(NVDX_MAGIC_ZUVO);
     NVDX_DEVICE_INFO info{};
     const auto start = Clock::now();
@@ -321,6 +336,12 @@ TEST_F(NvdxLab, LookupKeepsItsRealFiveSecondTimeout) {
     const auto took = Clock::now() - start;
     EXPECT_GE(took, 5s);
     EXPECT_LT(took, 6500ms);
+    const auto copies = Requests(lab, sim, 1);
+    ASSERT_EQ(3u, copies.size());
+    for (size_t i = 1; i < copies.size(); ++i) {
+        EXPECT_EQ(MacText(MAC_ABSENT), copies[i].value("target", ""));
+        EXPECT_NEAR(1500, DayMs(copies[i]) - DayMs(copies[i - 1]), 250) << i;
+    }
     NVDXClose(h);
 }
 
@@ -379,6 +400,61 @@ TEST_F(NvdxLab, RebootOfADeviceThatRestartsAtOnceTimesOut) {
     EXPECT_EQ(-2, NVDXRebootDevice(h, MAC_A, "secret"));
     EXPECT_EQ(-2, NVDXGetLastError(h));
     EXPECT_EQ("Operation timed out", LastMessage(h));
+    NVDXClose(h);
+}
+
+// Lost datagrams, played by the simulator: the request goes again, byte for
+// byte from the same socket, until a copy is answered.
+TEST_F(NvdxLab, ALostRequestIsSentAgainAndItsCopyAnswered) {
+    const int sim = Sim({{"devices",
+                          {Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20",
+                                  {{"misbehave", {{"dropRequests", 1}}}})}}});
+    NVDX_HANDLE h = OpenFast();
+    NVDX_DEVICE_INFO info{};
+    auto start = Clock::now();
+    ASSERT_EQ(0, NVDXGetDeviceInfo(h, MAC_A, &info));
+    EXPECT_GE(Clock::now() - start, 300ms);
+    EXPECT_EQ(0, std::memcmp(info.mac, MAC_A, 6));
+    start = Clock::now();
+    EXPECT_EQ(0, NVDXSetNetwork(h, MAC_A, Addr("10.1.0.40"), Addr("255.255.255.0"),
+                                Addr("10.1.0.1"), "secret"));
+    EXPECT_GE(Clock::now() - start, 400ms);
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_EQ(0, NVDXGetLastError(h));
+    for (int type : {1, 3}) {
+        SCOPED_TRACE(type);
+        const auto copies = Requests(lab, sim, type);
+        ASSERT_EQ(2u, copies.size());
+        EXPECT_EQ("dropped", copies[0]["skipped"].value(MacText(MAC_A), ""));
+        EXPECT_EQ(1, copies[1].value("replies", 0));
+        for (const char* key : {"length", "fromPort", "target", "from"}) {
+            EXPECT_EQ(copies[0][key], copies[1][key]) << key;
+        }
+    }
+    NVDXClose(h);
+}
+
+// The device acts on every copy, but no reply comes back: the time-out as
+// ever, after the copies the policy allows and no more.
+TEST_F(NvdxLab, ACommandWhoseRepliesAreLostEndsByTimeOutAfterItsCopies) {
+    const int sim = Sim({{"devices",
+                          {Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20",
+                                  {{"misbehave", {{"dropReplies", 100}, {"dropTypes", {7}}}}})}}});
+    NVDX_HANDLE h = OpenFast(2500);
+    NVDX_TIMING timing{};
+    timing.commandResendMs = 200;  // room for 12 copies; 5 are allowed
+    ASSERT_EQ(0, NVDXSetTiming(h, &timing));
+    const auto start = Clock::now();
+    EXPECT_EQ(-2, NVDXSetDHCP(h, MAC_A, 1, "secret"));
+    EXPECT_GE(Clock::now() - start, 2500ms);
+    EXPECT_EQ(-2, NVDXGetLastError(h));
+    EXPECT_EQ("Operation timed out", LastMessage(h));
+    const auto copies = Requests(lab, sim, 7);
+    ASSERT_EQ(5u, copies.size());
+    for (const json& copy : copies) {
+        EXPECT_EQ("accepted", copy.value("password", ""));
+        EXPECT_EQ(1, copy.value("droppedReplies", 0));
+    }
     NVDXClose(h);
 }
 

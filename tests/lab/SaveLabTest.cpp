@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <fstream>
@@ -20,6 +21,8 @@
 namespace {
 
 using json = nlohmann::json;
+using zvlab::StaticAddress;
+using zvlab::TcpServerOnPort1;
 using namespace std::chrono_literals;
 
 CSaveTiming Fast() { return zvlab::FastSaveTiming(); }
@@ -60,23 +63,9 @@ protected:
 
     // The device as the discovery page would hand it over.
     std::unique_ptr<CDeviceData> Picked(const char* mac) {
-        auto device = zvlab::PickedDevice(mac, Fast().discovery);
+        auto device = zvlab::PickedDevice(mac, timing.discovery);
         EXPECT_NE(nullptr, device) << mac;
         return device;
-    }
-
-    static void Static(CDeviceData& d, CIpAddress ip) {
-        d.m_network.m_bDhcp = 0;
-        d.m_network.m_ipAddress = ip;
-        d.m_network.m_ipSubnetMask = CIpAddress(255, 255, 255, 0);
-        d.m_network.m_ipGateway = CIpAddress(10, 1, 0, 1);
-    }
-
-    static void TcpServerOnPort1(CDeviceData& d) {
-        CPortData& p = d.GetPort(0);
-        p.m_nState = PORT_CONFIGURED;
-        p.m_nScenario = SCENARIO_TCP_SERVER;
-        p.m_strDescription = "Scale";
     }
 
     bool Save(std::vector<CDeviceData*> devices, int scenario = SCENARIO_TCP_SERVER) {
@@ -141,7 +130,7 @@ TEST_F(SaveLab, ConfigurableStaticDeviceIsConfiguredOverHttpAndFoundAtItsNewAddr
     const int sim = Sim({Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20")});
     auto d = Picked("02:00:00:11:22:33");
     ASSERT_TRUE(d);
-    Static(*d, CIpAddress(10, 1, 0, 40));
+    StaticAddress(*d, CIpAddress(10, 1, 0, 40));
     TcpServerOnPort1(*d);
     std::vector<std::string> script;
     CCommandScriptBuilder().Build(*d, script);
@@ -176,7 +165,7 @@ TEST_F(SaveLab, RciDeviceGetsTheResetAndTheDocuments) {
                                 {{"firmware", "Version 47132436_C"}, {"ports", 1}})});
     auto d = Picked("02:00:00:11:22:34");
     ASSERT_TRUE(d);
-    Static(*d, CIpAddress(10, 1, 0, 41));
+    StaticAddress(*d, CIpAddress(10, 1, 0, 41));
     TcpServerOnPort1(*d);
     std::vector<std::string> documents;
     CRciDocumentBuilder().Build(*d, documents);
@@ -198,7 +187,7 @@ TEST_F(SaveLab, UnconfiguredDeviceGetsItsAddressOverNvdxFirst) {
                                 {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}})});
     auto d = Picked("02:00:00:11:22:35");
     ASSERT_TRUE(d);
-    Static(*d, CIpAddress(10, 1, 0, 42));
+    StaticAddress(*d, CIpAddress(10, 1, 0, 42));
     TcpServerOnPort1(*d);
     ASSERT_TRUE(Save({d.get()})) << log << summary;
     EXPECT_EQ(1u, Requests(sim, 3));
@@ -211,7 +200,7 @@ TEST_F(SaveLab, MisconfiguredDeviceIsRebootedAndReportedWhenItStaysMisconfigured
                 {{"configError", 1}, {"keepConfigError", true}})});
     auto d = Picked("02:00:00:11:22:36");
     ASSERT_TRUE(d);
-    Static(*d, CIpAddress(10, 1, 0, 43));
+    StaticAddress(*d, CIpAddress(10, 1, 0, 43));
     EXPECT_FALSE(Save({d.get()}));
     EXPECT_EQ(0u, log.find(LoadString(26) + Line(34) + LoadString(36) + Line(34) +
                            LoadString(53) + Line(35)));
@@ -245,7 +234,7 @@ TEST_F(SaveLab, NonConfigurableDeviceOnlyShowsProgress) {
     auto d = Picked("02:00:00:11:22:38");
     ASSERT_TRUE(d);
     ASSERT_EQ(0, d->Discovered().m_replyLevel);
-    Static(*d, CIpAddress(10, 1, 0, 77));
+    StaticAddress(*d, CIpAddress(10, 1, 0, 77));
     EXPECT_TRUE(Save({d.get()})) << log << summary;
     EXPECT_EQ("", log);
     EXPECT_TRUE(HttpPosts(sim).empty());
@@ -296,7 +285,7 @@ TEST_F(SaveLab, EnteredMobileManagementAndProxySettingsOutlastTheSearches) {
     auto d = Picked("02:00:00:11:22:3A");
     ASSERT_TRUE(d);
     ASSERT_TRUE(d->Discovered().IsMobileModel());
-    Static(*d, CIpAddress(10, 1, 0, 44));
+    StaticAddress(*d, CIpAddress(10, 1, 0, 44));
     TcpServerOnPort1(*d);
     CDiscoveredDevice& r = d->m_network.m_discovered;
     r.m_mobileProvider = "Lab Mobile";
@@ -350,7 +339,7 @@ TEST_F(SaveLab, RefusedThreeTimesStopsAtThreeRequests) {
                                 {{"mask", "0.0.0.0"}, {"password", "secret"}})});
     auto d = Picked("02:00:00:11:22:35");
     ASSERT_TRUE(d);
-    Static(*d, CIpAddress(10, 1, 0, 42));
+    StaticAddress(*d, CIpAddress(10, 1, 0, 42));
     prompt.answers = {{"root", "nope"}, {"root", "still"}, {"root", "never used"}};
     EXPECT_FALSE(Save({d.get()}));
     EXPECT_EQ(3u, Requests(sim, 3));
@@ -365,7 +354,7 @@ TEST_F(SaveLab, CancelledLoginFailsTheStepAtOnce) {
                                 {{"mask", "0.0.0.0"}, {"password", "secret"}})});
     auto d = Picked("02:00:00:11:22:35");
     ASSERT_TRUE(d);
-    Static(*d, CIpAddress(10, 1, 0, 42));
+    StaticAddress(*d, CIpAddress(10, 1, 0, 42));
     EXPECT_FALSE(Save({d.get()}));
     EXPECT_EQ(1u, Requests(sim, 3));
     EXPECT_EQ(Line(5098) + Line(5053), summary);
@@ -376,7 +365,7 @@ TEST_F(SaveLab, RightPasswordFromTheDialogIsUsed) {
                                 {{"mask", "0.0.0.0"}, {"password", "secret"}})});
     auto d = Picked("02:00:00:11:22:35");
     ASSERT_TRUE(d);
-    Static(*d, CIpAddress(10, 1, 0, 42));
+    StaticAddress(*d, CIpAddress(10, 1, 0, 42));
     // The search after the address change gives the record a new device's
     // credentials again, so the HTTP step asks once more.
     prompt.answers = {{"root", "secret"}, {"root", "secret"}};
@@ -389,7 +378,7 @@ TEST_F(SaveLab, DeviceThatNeverReturnsFails) {
     Sim({Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20", {{"rebootSeconds", 600}})});
     auto d = Picked("02:00:00:11:22:33");
     ASSERT_TRUE(d);
-    Static(*d, CIpAddress(10, 1, 0, 40));
+    StaticAddress(*d, CIpAddress(10, 1, 0, 40));
     EXPECT_FALSE(Save({d.get()}));
     EXPECT_EQ(FormatString(52, "02:00:00:11:22:33") + "\r\n" + Line(5052), summary);
 }
@@ -401,8 +390,8 @@ TEST_F(SaveLab, SerialBridgeStopsAtTheFirstFailingDevice) {
     auto a = Picked("02:00:00:11:22:35");
     auto b = Picked("02:00:00:11:22:44");
     ASSERT_TRUE(a && b);
-    Static(*a, CIpAddress(10, 1, 0, 42));
-    Static(*b, CIpAddress(10, 1, 0, 21));
+    StaticAddress(*a, CIpAddress(10, 1, 0, 42));
+    StaticAddress(*b, CIpAddress(10, 1, 0, 21));
     EXPECT_FALSE(Save({a.get(), b.get()}, SCENARIO_SERIAL_BRIDGE));
     EXPECT_GE(Requests(first, 3), 1u);
     EXPECT_TRUE(HttpPosts(second).empty());
@@ -414,7 +403,7 @@ TEST_F(SaveLab, WorkerReportsThroughTheMessageTargetOnly) {
     Sim({Device("02:00:00:11:22:33", "Termora KX 8", "10.1.0.20")});
     auto d = Picked("02:00:00:11:22:33");
     ASSERT_TRUE(d);
-    Static(*d, CIpAddress(10, 1, 0, 20));
+    StaticAddress(*d, CIpAddress(10, 1, 0, 20));
     zv::CQueueMessageTarget window;
     std::vector<int> steps;
     int ticks = 0;
@@ -445,6 +434,162 @@ TEST_F(SaveLab, WorkerReportsThroughTheMessageTargetOnly) {
     window.KillTimer(CSaveWorkflow::PROGRESS_TIMER_ID);  // the page's part when it completes
 }
 
+// A lossy link, played by the simulator: the discovery library sends a
+// lookup's or a command's request again while no answer has come, and a
+// post whose connection ended unanswered goes once more.
+class SaveLossLab : public SaveLab {
+protected:
+    void SetUp() override {
+        SaveLab::SetUp();
+        timing.discovery.lookupResendMs = 250;   // 3 copies in the 700 ms of a lookup
+        timing.discovery.commandResendMs = 500;  // 4 copies in the 2 s of a command
+    }
+
+    // The NVDX requests of a type addressed to the device, copies included.
+    std::vector<json> Copies(int sim, int type, const std::string& mac) const {
+        std::vector<json> copies;
+        for (const json& line : lab.Journal(sim)) {
+            if (line.value("type", 0) == type &&
+                (line.value("target", "") == mac || line["skipped"].contains(mac))) {
+                copies.push_back(line);
+            }
+        }
+        return copies;
+    }
+};
+
+// Every request type loses its first copy, and the web server its first
+// connection: each way through a save still gets there, and the journal
+// shows the copies.
+TEST_F(SaveLossLab, EverySavePathSucceedsWhenTheFirstCopyOfEachRequestIsLost) {
+    const json lossy = {{"misbehave", {{"dropRequests", 1}, {"dropHttp", 1}}}};
+    json rci = lossy;
+    rci.update({{"firmware", "Version 47132436_C"}, {"ports", 1}});
+    const json unconfigured = {{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}};
+    const struct {
+        const char* name;
+        json device;
+        bool dhcp;
+        std::vector<int> commands;  // in the order the save sends them
+    } paths[] = {
+        {"static", Device("02:00:00:11:23:01", "Termora KX 8", "10.1.0.20", lossy), false, {5}},
+        {"unconfigured",
+         Device("02:00:00:11:23:02", "Termora KX 8", "0.0.0.0", lossy),
+         false,
+         {3, 5}},
+        {"DHCP", Device("02:00:00:11:23:03", "Termora KX 8", "0.0.0.0", lossy), true, {7, 5}},
+        {"RCI", Device("02:00:00:11:23:04", "Zuvo Linkra BX", "10.1.0.21", rci), false, {5}},
+    };
+    for (auto path : paths) {
+        SCOPED_TRACE(path.name);
+        if (path.device.value("ip", "") == "0.0.0.0") {
+            path.device.update(unconfigured);
+        }
+        const std::string mac = path.device.value("mac", "");
+        const int sim = Sim({path.device});
+        auto d = Picked(mac.c_str());
+        ASSERT_TRUE(d);
+        if (path.dhcp) {
+            d->m_network.m_bDhcp = 1;
+        } else {
+            StaticAddress(*d, CIpAddress(10, 1, 0, 40));
+        }
+        TcpServerOnPort1(*d);
+        ASSERT_TRUE(Save({d.get()})) << log << summary;
+        const std::string address = d->Discovered().m_ipAddress.ToString();
+        EXPECT_EQ(path.dhcp ? "10.1.0.100" : "10.1.0.40", address);
+
+        // The lookup (the discovery page's), then each command: the lost
+        // copy, and the same request again from the same socket.
+        std::vector<int> types = path.commands;
+        types.insert(types.begin(), 1);
+        for (int type : types) {
+            SCOPED_TRACE(type);
+            const auto copies = Copies(sim, type, mac);
+            ASSERT_GE(copies.size(), 2u);
+            EXPECT_EQ("dropped", copies[0]["skipped"].value(mac, ""));
+            EXPECT_EQ(mac, copies[1].value("device", ""));
+            EXPECT_EQ(1, copies[1].value("replies", 0));
+            EXPECT_EQ(copies[0].value("fromPort", 0), copies[1].value("fromPort", 0));
+            EXPECT_EQ(copies[0].value("length", 0), copies[1].value("length", 0));
+        }
+        // The first post went nowhere and went again; the log says so.
+        const auto journal = lab.Journal(sim);
+        EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [](const json& line) {
+            return line.value("misbehave", "") == "dropHttp";
+        }));
+        EXPECT_NE(std::string::npos, log.find("Reset factory defaults successfully.\r\n"
+                                              "The device did not answer request 1 of "))
+            << log;
+        lab.StopSim(sim);
+    }
+}
+
+// The device acts on every copy but none of its replies comes back: set
+// network and DHCP end as for a device that does not answer, after the
+// copies; a reboot without any answer is success, as ever.
+TEST_F(SaveLossLab, LostRepliesEndTheCommandAsNoResponseAfterTheCopies) {
+    const struct {
+        const char* name;
+        const char* ip;  // where the device starts
+        bool dhcp;
+        int type;  // whose replies are lost
+        bool saved;
+        const char* summary;
+    } cases[] = {
+        {"set network", "0.0.0.0", false, 3, false,
+         "Unable to set IP settings.\r\nNo response from the device.\r\n"},
+        {"DHCP", "0.0.0.0", true, 7, false,
+         "Failed to enable DHCP.\r\nNo response from the device.\r\n"},
+        {"reboot", "10.1.0.20", false, 5, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json device = Device("02:00:00:11:23:05", "Termora KX 8", c.ip,
+                             {{"misbehave", {{"dropReplies", 100}, {"dropTypes", {c.type}}}}});
+        if (std::string(c.ip) == "0.0.0.0") {
+            device.update({{"mask", "0.0.0.0"}, {"gateway", "0.0.0.0"}});
+        }
+        const int sim = Sim({device});
+        auto d = Picked("02:00:00:11:23:05");
+        ASSERT_TRUE(d);
+        if (c.dhcp) {
+            d->m_network.m_bDhcp = 1;
+        } else {
+            StaticAddress(*d, CIpAddress(10, 1, 0, 42));
+        }
+        TcpServerOnPort1(*d);
+        EXPECT_EQ(c.saved, Save({d.get()})) << log << summary;
+        if (c.summary != nullptr) {
+            EXPECT_EQ(c.summary, summary);
+        }
+        // Four copies in the 2 s of the command, the first at once.
+        const auto copies = Copies(sim, c.type, "02:00:00:11:23:05");
+        ASSERT_EQ(4u, copies.size());
+        EXPECT_EQ(1, copies[0].value("droppedReplies", 0));
+        EXPECT_EQ("accepted", copies[0].value("password", ""));
+        lab.StopSim(sim);
+    }
+}
+
+// Every copy of the reboot is lost: the device keeps its old settings and
+// answers at its old address. The failure says where it answers.
+TEST_F(SaveLossLab, DeviceThatNeverGotTheRebootIsReportedWhereItAnswers) {
+    const int sim = Sim({Device("02:00:00:11:23:06", "Termora KX 8", "10.1.0.20",
+                                {{"misbehave", {{"dropRequests", 100}, {"dropTypes", {5}}}}})});
+    auto d = Picked("02:00:00:11:23:06");
+    ASSERT_TRUE(d);
+    StaticAddress(*d, CIpAddress(10, 1, 0, 40));
+    TcpServerOnPort1(*d);
+    EXPECT_FALSE(Save({d.get()}));
+    EXPECT_EQ(
+        "Unable to discover the device with MAC address 02:00:00:11:23:06 after reboot.\r\n"
+        "The device answers at 10.1.0.20, not at the address it should have after the reboot. "
+        "Check the IP settings, then save the configuration again.\r\n",
+        summary);
+    EXPECT_EQ(4u, Copies(sim, 5, "02:00:00:11:23:06").size());
+}
+
 class SaveInstallerLab : public SaveLab {
 protected:
     // A stand-in installer that records its arguments and exits with code.
@@ -462,7 +607,7 @@ protected:
                     {{"ports", 4}, {"hostName", "x"}})});
         auto d = Picked("02:00:00:11:22:33");
         if (d) {
-            Static(*d, CIpAddress(10, 1, 0, 20));
+            StaticAddress(*d, CIpAddress(10, 1, 0, 20));
             for (int i = 0; i < 2; ++i) {
                 CPortData& p = d->GetPort(i);
                 p.m_nState = PORT_CONFIGURED;

@@ -179,7 +179,8 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
         "password=se\\,cret,dhcp=no,rebootSeconds=1.5,countries=840:124,omit=productName:ports,"
         "wireless.ssid=lab,misbehave.replyDelayMs=200,misbehave.silent=true,http=off,httpPort=81,"
         "misbehave.httpNoContentLength=100000,misbehave.httpSilent=true,misbehave.junk=500,"
-        "misbehave.junkTypes=3:5,misbehave.junkPerMs=40",
+        "misbehave.junkTypes=3:5,misbehave.junkPerMs=40,misbehave.dropRequests=2,"
+        "misbehave.dropReplies=1,misbehave.dropTypes=3:7,misbehave.dropHttp=4",
         1, d, error))
         << error;
     EXPECT_EQ("02:00:00:00:00:01", FormatMac(d.mac));
@@ -201,6 +202,10 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
     EXPECT_EQ(500, d.misbehave.junk);
     EXPECT_EQ((std::set<int>{3, 5}), d.misbehave.junkTypes);
     EXPECT_EQ(40, d.misbehave.junkPerMs);
+    EXPECT_EQ(2, d.misbehave.dropRequests);
+    EXPECT_EQ(1, d.misbehave.dropReplies);
+    EXPECT_EQ((std::set<int>{3, 7}), d.misbehave.dropTypes);
+    EXPECT_EQ(4, d.misbehave.dropHttp);
 
     CSimDeviceConfig w;
     ASSERT_TRUE(ParseDeviceOption("mac=02:00:00:00:00:02,wireless=true", 2, w, error)) << error;
@@ -216,6 +221,9 @@ TEST(SimConfig, DeviceOptionUsesTheDeviceKeys) {
         {"mac=02:00:00:00:00:01,ip=10.1.0.1/24", "--device #3.ip"},
         {"mac=02:00:00:00:00:01,misbehave.junk=-1", "misbehave.junk"},
         {"mac=02:00:00:00:00:01,misbehave.junkTypes=0", "misbehave.junkTypes"},
+        {"mac=02:00:00:00:00:01,misbehave.dropRequests=-1", "misbehave.dropRequests"},
+        {"mac=02:00:00:00:00:01,misbehave.dropTypes=0", "misbehave.dropTypes"},
+        {"mac=02:00:00:00:00:01,misbehave.dropHttp=many", "misbehave.dropHttp"},
     };
     for (const auto& [text, expected] : bad) {
         CSimDeviceConfig x;
@@ -384,6 +392,11 @@ TEST(SimOptions, HelpDocumentsEveryOptionAndTheJsonKeys) {
                              "junk",
                              "junkTypes",
                              "junkPerMs",
+                             "dropRequests",
+                             "dropReplies",
+                             "dropTypes",
+                             "dropHttp",
+                             "droppedReplies",
                              "Exit status",
                              "refusing to run outside the lab"}) {
         EXPECT_NE(std::string::npos, help.find(word)) << word;

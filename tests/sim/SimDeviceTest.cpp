@@ -256,6 +256,62 @@ TEST_F(SimModel, ADeviceThatRestartsBeforeAnsweringStillReboots) {
     EXPECT_TRUE(Send(Command(SIM_TYPE_REBOOT, MAC_A, "guess")).reply);
 }
 
+// A lossy link played deterministically: per request type, the first copies
+// never arrive, the next ones are obeyed with their replies lost, the rest
+// are answered; what a rebooting device did not hear does not count.
+TEST_F(SimModel, DroppedRequestsAndRepliesCountPerTypeInOrder) {
+    CSimDeviceConfig a = Device(MAC_A);
+    a.misbehave.dropRequests = 1;
+    a.misbehave.dropReplies = 2;
+    a.misbehave.dropTypes = {SIM_TYPE_SET_NETWORK, SIM_TYPE_REBOOT};
+    a.rebootSeconds = 1;
+    Play({a});
+
+    CSimOutcome out = Send(SetNetwork(MAC_A, "10.1.0.30"));
+    EXPECT_FALSE(out.handled);
+    EXPECT_EQ("dropped", out.skipped);
+    EXPECT_EQ("0.0.0.0", IpOf(MAC_A)) << "a lost request changes nothing";
+    // Obeyed (the device has no address: at once), but the reply is lost.
+    out = Send(SetNetwork(MAC_A, "10.1.0.31"));
+    EXPECT_TRUE(out.handled);
+    EXPECT_EQ(CSimPassword::Accepted, out.password);
+    EXPECT_FALSE(out.reply);
+    EXPECT_TRUE(out.replyDropped);
+    EXPECT_EQ("10.1.0.31", IpOf(MAC_A));
+    // Other types are not in dropTypes: answered at once.
+    EXPECT_TRUE(Send(Command(SIM_TYPE_DISCOVERY, MAC_A)).reply);
+    EXPECT_TRUE(Send(SetDhcp(MAC_A, false)).reply);
+    out = Send(SetNetwork(MAC_A, "10.1.0.32"));
+    EXPECT_TRUE(out.replyDropped);
+    out = Send(SetNetwork(MAC_A, "10.1.0.33"));
+    ASSERT_TRUE(out.reply);
+    EXPECT_FALSE(out.replyDropped);
+
+    // The reboot's own count: lost, then carried out with the reply lost.
+    EXPECT_EQ("dropped", Send(Command(SIM_TYPE_REBOOT, MAC_A)).skipped);
+    EXPECT_FALSE(Dev(MAC_A).IsRebooting());
+    out = Send(Command(SIM_TYPE_REBOOT, MAC_A));
+    EXPECT_TRUE(out.replyDropped);
+    EXPECT_TRUE(Dev(MAC_A).IsRebooting());
+    EXPECT_EQ("rebooting", Send(Command(SIM_TYPE_REBOOT, MAC_A)).skipped);
+    Advance(2s);
+    EXPECT_TRUE(Send(Command(SIM_TYPE_REBOOT, MAC_A)).replyDropped)
+        << "the copy the rebooting device never heard does not count";
+    Advance(2s);
+    EXPECT_TRUE(Send(Command(SIM_TYPE_REBOOT, MAC_A)).reply);
+}
+
+TEST_F(SimModel, DroppedHttpConnectionsAreTheFirstOnes) {
+    CSimDeviceConfig a = Device(MAC_A, "10.1.0.20");
+    a.misbehave.dropHttp = 2;
+    Play({a});
+    CSimDevice& d = *m_net->Find(MAC_A);
+    EXPECT_TRUE(d.DropsHttpConnection());
+    EXPECT_TRUE(d.DropsHttpConnection());
+    EXPECT_FALSE(d.DropsHttpConnection());
+    EXPECT_FALSE(d.DropsHttpConnection());
+}
+
 TEST_F(SimModel, PoolHandsOutFreeAddressesAndKeepsLeases) {
     CSimPoolConfig pool;
     pool.first = Ip("10.1.0.100");

@@ -392,7 +392,8 @@ TEST(SimWebServer, MisbehavingRepliesByteByByte) {
               {"mac": "02:00:00:00:00:11", "ip": "10.1.0.31", "misbehave": {"httpCloseMidReply": true}},
               {"mac": "02:00:00:00:00:12", "ip": "10.1.0.32", "misbehave": {"httpContentLength": 4294967296}},
               {"mac": "02:00:00:00:00:13", "ip": "10.1.0.33", "misbehave": {"httpNoContentLength": 100000}},
-              {"mac": "02:00:00:00:00:14", "ip": "10.1.0.34", "misbehave": {"httpSilent": true}} ]})",
+              {"mac": "02:00:00:00:00:14", "ip": "10.1.0.34", "misbehave": {"httpSilent": true}},
+              {"mac": "02:00:00:00:00:15", "ip": "10.1.0.35", "misbehave": {"dropHttp": 1}} ]})",
                                          error);
         if (!error.empty())
             return error;
@@ -428,6 +429,13 @@ TEST(SimWebServer, MisbehavingRepliesByteByByte) {
 
         r = RawExchange("10.1.0.34", RawPost(body), 500);
         f.Check(r.connected && !r.closed && r.data.empty(), "silent: " + r.data);
+
+        // The first connection ends without a byte of answer; the next is served.
+        r = RawExchange("10.1.0.35", RawPost(body));
+        f.Check(r.connected && r.closed && r.data.empty(), "dropped: " + r.data);
+        r = RawExchange("10.1.0.35", RawPost(body));
+        f.Check(r.data.rfind("HTTP/1.1 200", 0) == 0 && BodyOf(r.data) == "OK",
+                "after the drop: " + r.data);
         return f.text;
     });
     if (result.rfind(SKIP, 0) == 0)
@@ -440,4 +448,5 @@ TEST(SimWebServer, MisbehavingRepliesByteByByte) {
     EXPECT_NE(std::string::npos, all.find(R"("misbehave":"httpCloseMidReply")"));
     EXPECT_NE(std::string::npos, all.find(R"("misbehave":"httpContentLength 4294967296")"));
     EXPECT_NE(std::string::npos, all.find(R"("event":"http-silent","device":"02:00:00:00:00:14")"));
+    EXPECT_NE(std::string::npos, all.find(R"("misbehave":"dropHttp")"));
 }

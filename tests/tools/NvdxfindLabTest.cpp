@@ -352,7 +352,8 @@ TEST_F(NvdxfindLab, AbsentDeviceIsNotFoundAndASilentOneTimesOut) {
     const auto silent = RunTool({"--password-stdin", "reboot", MAC_A}, "secret\n");
     EXPECT_EQ(4, silent.status);
     EXPECT_NE(std::string::npos, silent.err.find("no reply from the device within 30 s"));
-    EXPECT_EQ(1u, Requests(lab, sim, 5).size());
+    // The library sent it again every 3 s while no reply came: 5 copies.
+    EXPECT_EQ(5u, Requests(lab, sim, 5).size());
 }
 
 // The lab's host namespace without a segment has nothing but loopback.
