@@ -11,17 +11,10 @@ root=$2
 prefix=$3
 libdir=$4
 
-# The wizard runs in a network namespace of its own, as in check-tree.sh.
-if [ -z "${ZV_CHECK_NETNS:-}" ]; then
-    if [ "$(id -u)" -eq 0 ]; then ns=(unshare -n); else ns=(unshare -rn); fi
-    exec "${ns[@]}" env ZV_CHECK_NETNS=1 bash "$0" "$@"
-fi
+# The wizard runs in a network namespace of its own.
+. "$(cd "$(dirname "$0")" && pwd)/private-network.sh" check-depends "$@"
 
 p=$root$prefix
-work=$(mktemp -d /tmp/zv-check-depends.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 mkdir -m 700 "$work/run" "$work/home"
 code=0

@@ -14,18 +14,10 @@ libdir=$3
 packaged=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
-# The wizard and the launcher run in a network namespace of their own, so
-# nothing they might do can reach the machine's network.
-if [ -z "${ZV_CHECK_NETNS:-}" ]; then
-    if [ "$(id -u)" -eq 0 ]; then ns=(unshare -n); else ns=(unshare -rn); fi
-    exec "${ns[@]}" env ZV_CHECK_NETNS=1 bash "$0" "$@"
-fi
+# The wizard and the launcher run in a network namespace of their own.
+. "$here/private-network.sh" check-tree "$@"
 
 p=$root$prefix
-work=$(mktemp -d /tmp/zv-check-tree.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 ok() { echo "ok: $*"; }
 
 # --- the files ----------------------------------------------------------
