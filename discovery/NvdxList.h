@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <unordered_set>
 
 namespace nvdx {
 
@@ -15,7 +16,7 @@ public:
     // -1 when the value is already listed, otherwise the count before.
     int Append(const T& value) {
         std::lock_guard lock(m_lock);
-        if (Find(value)) {
+        if (!m_index.insert(value).second) {
             return -1;
         }
         m_items.push_back(value);
@@ -29,6 +30,7 @@ public:
         }
         T value = m_items.front();
         m_items.pop_front();
+        m_index.erase(value);
         return value;
     }
     size_t Count() const {
@@ -41,12 +43,7 @@ public:
     }
     bool Find(const T& value) const {
         std::lock_guard lock(m_lock);
-        for (const T& item : m_items) {
-            if (item == value) {
-                return true;
-            }
-        }
-        return false;
+        return m_index.contains(value);
     }
     // First value for which compare returns 0, or T{}.
     T FindIf(const std::function<int(const T&)>& compare) const {
@@ -60,6 +57,9 @@ public:
     }
     bool Remove(const T& value) {
         std::lock_guard lock(m_lock);
+        if (m_index.erase(value) == 0) {
+            return false;
+        }
         for (auto it = m_items.begin(); it != m_items.end(); ++it) {
             if (*it == value) {
                 m_items.erase(it);
@@ -82,6 +82,9 @@ public:
 private:
     mutable std::recursive_mutex m_lock;
     std::deque<T> m_items;
+    // The same values, so that appending to a long list (a burst of
+    // thousands of answers) need not walk it for the duplicate test.
+    std::unordered_set<T> m_index;
 };
 
 }  // namespace nvdx

@@ -44,7 +44,16 @@ TEST(NvdxList, BehavesAsAnOrderedSet) {
     EXPECT_EQ(list.Pop(), 30u);
     EXPECT_EQ(list.Pop(), 20u);
     EXPECT_EQ(list.Count(), 0u);
+    EXPECT_FALSE(list.Find(10)) << "popped";
     EXPECT_EQ(list.Append(10), 0);
+
+    EXPECT_EQ(list.Append(40), 1);
+    list.Clear();
+    EXPECT_FALSE(list.Find(40)) << "cleared";
+    EXPECT_FALSE(list.Remove(40));
+    EXPECT_EQ(list.Append(40), 0);
+    EXPECT_EQ(list.Append(10), 1);
+    EXPECT_EQ(Items(list), (std::vector<uint32_t>{40, 10}));
 }
 
 TEST(NvdxList, ClearHandsEveryValueToDispose) {
