@@ -17,14 +17,14 @@ if [[ $which == all || $which == address ]]; then
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure \
-        -j "$(nproc)" -E '^(wizard|pages|lab\.pages)\.|^lab\.demo$'
+        -j "$(nproc)" -E '^(wizard|pages|lab\.pages)\.|^lab\.(demo|atspi)$'
 fi
 if [[ $which == all || $which == thread ]]; then
     cmake -G Ninja -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR=ON \
         -DZV_SANITIZE=thread
     ninja -C build-tsan
     # Qt is not built with the thread sanitizer, so the GUI tests (the
-    # demo's pass among them) stay out.
+    # demo's pass and the screen-reader walk among them) stay out.
     TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure \
-        -j "$(nproc)" -E '^(wizard|pages|lab\.pages)\.|^lab\.demo$'
+        -j "$(nproc)" -E '^(wizard|pages|lab\.pages)\.|^lab\.(demo|atspi)$'
 fi
