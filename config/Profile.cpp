@@ -980,9 +980,10 @@ void CProfile::CReader::ReadPorts(CProfile& p, const Json& root) {
     // The PPP pages go on only with an account of their direction.
     for (auto [needed, outgoing, at] :
          {std::tuple{incomingPpp, 0, incomingAt}, std::tuple{outgoingPpp, 1, outgoingAt}}) {
+        const int direction = outgoing;  // a lambda cannot capture a binding everywhere
         const bool found = std::any_of(
             p.m_accounts.begin(), p.m_accounts.end(),
-            [outgoing](const CAccount& account) { return account.data.m_bOutgoing == outgoing; });
+            [direction](const CAccount& account) { return account.data.m_bOutgoing == direction; });
         if (needed && !found) {
             reader.Fail(Sub(Item(listPath, at), "scenario"),
                         FormatString(TEXT_NEEDS_ACCOUNT, outgoing ? "outgoing" : "incoming"));
@@ -1627,7 +1628,8 @@ bool CProfile::Apply(const CDiscoveredDevice& device, const CDeviceValues& value
 
     // Secrets: the values' first, then the profile's own.
     const std::vector<CBuilder::CSlot> slots = CBuilder::Secrets(*this);
-    for (const auto& [name, value] : values.secrets) {
+    for (const auto& entry : values.secrets) {
+        const std::string& name = entry.first;
         if (std::none_of(slots.begin(), slots.end(),
                          [&name](const CBuilder::CSlot& slot) { return slot.name == name; })) {
             fail("", name, LoadString(TEXT_NOT_A_SECRET));
