@@ -3,6 +3,7 @@
 // host at 10.1.0.1/24.
 #pragma once
 
+#include "tests/lab/CiRun.h"
 #include "tests/lab/Lab.h"
 #include "tests/lab/LabTestSupport.h"
 #include "tests/pages/PageTestSupport.h"
@@ -39,8 +40,7 @@ private:
         std::string why;                                               \
         if (!zvlab::EnterPrivateNetwork(&why)) {                       \
             std::fprintf(stderr, "the lab cannot be made here: %s\n", why.c_str()); \
-            const char* ci = std::getenv("CI");                        \
-            return (ci && std::string(ci) == "true") ? 1 : zvlab::LAB_SKIPPED_EXIT_CODE; \
+            return zvlab::IsCiRun() ? 1 : zvlab::LAB_SKIPPED_EXIT_CODE; \
         }                                                              \
         QApplication app(argc, argv);                                  \
         TestClass test;                                                \
