@@ -1,6 +1,8 @@
 #include "discovery/NvdxWire.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -32,6 +34,31 @@ constexpr std::string_view REVISION_MARKS[] = {
     "47132051_G", "47132193_H", "47132265_E", "47132409_A", "47132436_C",
     "47132458_C", "47132521_A", "47132614_E", "47132659_E",
 };
+
+// The first count bytes of text as one number, first byte highest, a byte
+// past the text's end as 0: numbers compare as the texts do.
+constexpr uint64_t PackBigEndian(std::string_view text, size_t count) {
+    uint64_t packed = 0;
+    for (size_t i = 0; i < count; ++i) {
+        packed = (packed << 8) | (i < text.size() ? static_cast<uint8_t>(text[i]) : 0u);
+    }
+    return packed;
+}
+
+// The marks above, packed once: part number and revision suffix.
+struct RevisionMark {
+    uint64_t number;
+    uint32_t revision;
+};
+
+constexpr auto REVISION_MARK_KEYS = [] {
+    std::array<RevisionMark, std::size(REVISION_MARKS)> keys{};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keys[i] = {PackBigEndian(REVISION_MARKS[i], 8),
+                   static_cast<uint32_t>(PackBigEndian(REVISION_MARKS[i].substr(8), 2))};
+    }
+    return keys;
+}();
 
 void PutU16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value >> 8));
@@ -105,6 +132,11 @@ uint32_t ReadU32(const uint8_t* p) {
 
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
+uint64_t ReadU64(const char* text) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    return (uint64_t{ReadU32(p)} << 32) | ReadU32(p + 4);
+}
+
 // Int fields come in 1, 2 or 4 bytes; anything else makes the field invalid.
 bool ReadInt(const uint8_t* value, uint8_t length, uint32_t& out) {
     switch (length) {
@@ -145,8 +177,18 @@ bool ReadAddress(const uint8_t* value, uint8_t length, uint32_t& out) {
     return true;
 }
 
+// The presence bits of one reply, gathered while its fields are walked and
+// stored once at the end, rather than read and written back in the record
+// for every field.
+struct Presence {
+    uint32_t info = 0;
+    uint32_t wireless = 0;
+    uint32_t reply = 0;
+};
+
 // Returns false for an invalid field; unknown codes are fine.
-bool DecodeField(uint8_t code, const uint8_t* value, uint8_t length, CNvdxRecord& record) {
+bool DecodeField(uint8_t code, const uint8_t* value, uint8_t length, CNvdxRecord& record,
+                 Presence& presence) {
     NVDX_DEVICE_INFO& info = record.info;
     NVDX_WIRELESS_INFO& wl = info.wireless;
     uint32_t number = 0;
@@ -159,10 +201,10 @@ bool DecodeField(uint8_t code, const uint8_t* value, uint8_t length, CNvdxRecord
         return true;
     };
     auto wirelessInt = [&](uint16_t& slot, uint32_t bit) {
-        if (!intField(slot, wl.flags, bit)) {
+        if (!intField(slot, presence.wireless, bit)) {
             return false;
         }
-        info.flags |= NVDX_HAS_WIRELESS;
+        presence.info |= NVDX_HAS_WIRELESS;
         return true;
     };
     switch (code) {
@@ -171,67 +213,67 @@ bool DecodeField(uint8_t code, const uint8_t* value, uint8_t length, CNvdxRecord
                 return false;
             }
             std::memcpy(info.mac, value, 6);
-            info.flags |= NVDX_HAS_MAC;
+            presence.info |= NVDX_HAS_MAC;
             return true;
         case FIELD_IP:
-            return ReadAddress(value, length, info.ipAddress) && (info.flags |= NVDX_HAS_IP);
+            return ReadAddress(value, length, info.ipAddress) && (presence.info |= NVDX_HAS_IP);
         case FIELD_SUBNET_MASK:
             return ReadAddress(value, length, info.subnetMask) &&
-                   (info.flags |= NVDX_HAS_SUBNET_MASK);
+                   (presence.info |= NVDX_HAS_SUBNET_MASK);
         case FIELD_GATEWAY:
-            return ReadAddress(value, length, info.gateway) && (info.flags |= NVDX_HAS_GATEWAY);
+            return ReadAddress(value, length, info.gateway) && (presence.info |= NVDX_HAS_GATEWAY);
         case FIELD_DNS_SERVER:
             return ReadAddress(value, length, info.dnsServer) &&
-                   (info.flags |= NVDX_HAS_DNS_SERVER);
+                   (presence.info |= NVDX_HAS_DNS_SERVER);
         case FIELD_HOST_NAME:
             CopyText(info.hostName, value, length);
-            info.flags |= NVDX_HAS_HOST_NAME;
+            presence.info |= NVDX_HAS_HOST_NAME;
             return true;
         case FIELD_DOMAIN:
             CopyText(info.domain, value, length);
-            info.flags |= NVDX_HAS_DOMAIN;
+            presence.info |= NVDX_HAS_DOMAIN;
             return true;
         case FIELD_FIRMWARE_VERSION:
             CopyText(info.firmwareVersion, value, length);
-            info.flags |= NVDX_HAS_FIRMWARE_VERSION;
+            presence.info |= NVDX_HAS_FIRMWARE_VERSION;
             return true;
         case FIELD_PRODUCT_NAME:
             CopyText(info.productName, value, length);
-            info.flags |= NVDX_HAS_PRODUCT_NAME;
+            presence.info |= NVDX_HAS_PRODUCT_NAME;
             return true;
         case FIELD_MESSAGE:
             CopyText(record.message, value, length);
-            record.replyFlags |= REPLY_MESSAGE;
+            presence.reply |= REPLY_MESSAGE;
             return true;
         case FIELD_HARDWARE_TYPE:
-            return intField(info.hardwareType, info.flags, NVDX_HAS_HARDWARE_TYPE);
+            return intField(info.hardwareType, presence.info, NVDX_HAS_HARDWARE_TYPE);
         case FIELD_HARDWARE_REVISION:
-            return intField(info.hardwareRevision, info.flags, NVDX_HAS_HARDWARE_REVISION);
+            return intField(info.hardwareRevision, presence.info, NVDX_HAS_HARDWARE_REVISION);
         case FIELD_RESULT:
-            return intField(record.result, record.replyFlags, REPLY_RESULT);
+            return intField(record.result, presence.reply, REPLY_RESULT);
         case FIELD_CONFIG_ERROR:
-            return intField(info.configError, info.flags, NVDX_HAS_CONFIG_ERROR);
+            return intField(info.configError, presence.info, NVDX_HAS_CONFIG_ERROR);
         case FIELD_VALUE14:
-            return intField(info.value14, info.flags, NVDX_HAS_VALUE14);
+            return intField(info.value14, presence.info, NVDX_HAS_VALUE14);
         case FIELD_DHCP:
-            return intField(info.dhcpEnabled, info.flags, NVDX_HAS_DHCP);
+            return intField(info.dhcpEnabled, presence.info, NVDX_HAS_DHCP);
         case FIELD_ERROR_CODE:
-            return intField(record.errorCode, record.replyFlags, REPLY_ERROR_CODE);
+            return intField(record.errorCode, presence.reply, REPLY_ERROR_CODE);
         case FIELD_PORT_COUNT:
-            return intField(info.portCount, info.flags, NVDX_HAS_PORT_COUNT);
+            return intField(info.portCount, presence.info, NVDX_HAS_PORT_COUNT);
         case FIELD_REVISION_MARK:
-            return intField(info.revisionMark, info.flags, NVDX_HAS_REVISION_MARK);
+            return intField(info.revisionMark, presence.info, NVDX_HAS_REVISION_MARK);
         case FIELD_SSID:
             wl.ssidLength = static_cast<uint8_t>(std::min<size_t>(length, 32));
             std::memcpy(wl.ssid, value, wl.ssidLength);
-            wl.flags |= NVDX_WL_SSID;
-            info.flags |= NVDX_HAS_WIRELESS;
+            presence.wireless |= NVDX_WL_SSID;
+            presence.info |= NVDX_HAS_WIRELESS;
             return true;
         case FIELD_KEY:
             wl.keyLength = static_cast<uint8_t>(std::min<size_t>(length, sizeof wl.key));
             std::memcpy(wl.key, value, wl.keyLength);
-            wl.flags |= NVDX_WL_KEY;
-            info.flags |= NVDX_HAS_WIRELESS;
+            presence.wireless |= NVDX_WL_KEY;
+            presence.info |= NVDX_HAS_WIRELESS;
             return true;
         case FIELD_ANY_NETWORK:
             return wirelessInt(wl.anyNetwork, NVDX_WL_ANY_NETWORK);
@@ -245,17 +287,53 @@ bool DecodeField(uint8_t code, const uint8_t* value, uint8_t length, CNvdxRecord
             for (size_t i = 0; i + 1 < length; i += 2) {
                 record.countryList.Append(ReadU16(value + i));
             }
-            record.replyFlags |= REPLY_COUNTRY_LIST;
+            presence.reply |= REPLY_COUNTRY_LIST;
             return true;
         default:
             return true;  // unknown codes are skipped by their length
     }
 }
 
-// Where the part number starts in a firmware text, or npos: after the first
-// "Version release_" when the text holds "Version release_47" anywhere,
-// else after the first "Version " or, failing that, the first "Version".
-size_t PartNumberStart(std::string_view text) {
+// The firmware text is looked through 8 bytes a step, for its end and for
+// every "Version" in it at once: every reply of a search brings one, and at
+// its usual length a library call costs more than the search.
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
+
+// The high bit of each byte of word that is zero; exact up to the first
+// such byte, a byte above it may be flagged too.
+constexpr uint64_t ZeroBytes(uint64_t word) {
+    return (word - EVERY_BYTE) & ~word & (EVERY_BYTE << 7);
+}
+
+// Eight bytes of a text, its first byte lowest.
+uint64_t LoadWord(const char* at) {
+    uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, at, 8);
+    } else {
+        for (int i = 7; i >= 0; --i) {
+            word = (word << 8) | static_cast<uint8_t>(at[i]);
+        }
+    }
+    return word;
+}
+
+// Whether word lies in the slot at position at. A word holds no zero byte,
+// so it can only match before the text's end. Only ever equality of a
+// constant length, which the compiler turns into a few loads.
+bool WordAt(const char (&slot)[256], size_t at, std::string_view word) {
+    return at + word.size() <= sizeof slot && std::memcmp(slot + at, word.data(), word.size()) == 0;
+}
+
+struct FirmwareText {
+    size_t length;      // up to the first zero byte, 256 when none
+    size_t partNumber;  // where the part number starts, npos when nowhere
+};
+
+// The part number starts after the first "Version release_" when the text
+// holds "Version release_47" anywhere, else after the first "Version " or,
+// failing that, the first "Version".
+FirmwareText ReadFirmwareText(const char (&slot)[256]) {
     constexpr std::string_view VERSION = "Version";
     constexpr std::string_view RELEASE = " release_";
     constexpr size_t NONE = std::string_view::npos;
@@ -263,31 +341,41 @@ size_t PartNumberStart(std::string_view text) {
     size_t spaced = NONE;
     size_t release = NONE;
     bool release47 = false;
-    // One walk over every "Version" in the text, rather than a search for
-    // each form; most texts begin with one, found then without a search.
-    const size_t start = text.starts_with(VERSION) ? 0 : text.find('V');
-    for (size_t at = start; at != NONE; at = text.find('V', at + 1)) {
-        const std::string_view rest = text.substr(at);
-        if (!rest.starts_with(VERSION)) {
-            continue;
+    size_t length = sizeof slot;
+    for (size_t base = 0; base < sizeof slot; base += 8) {
+        const uint64_t word = LoadWord(slot + base);
+        const uint64_t zeros = ZeroBytes(word);
+        uint64_t vs = ZeroBytes(word ^ (EVERY_BYTE * 'V'));
+        if (zeros != 0) {
+            vs &= (zeros & (~zeros + 1)) - 1;  // only the bytes before the end
         }
-        const std::string_view after = rest.substr(VERSION.size());
-        first = std::min(first, at);
-        if (after.starts_with(' ')) {
-            spaced = std::min(spaced, at);
+        for (; vs != 0; vs &= vs - 1) {
+            const size_t at = base + static_cast<size_t>(std::countr_zero(vs)) / 8;
+            if (!WordAt(slot, at, VERSION)) {
+                continue;  // another V, or a byte flagged after a V
+            }
+            const size_t after = at + VERSION.size();
+            first = std::min(first, at);
+            if (WordAt(slot, after, " ")) {
+                spaced = std::min(spaced, at);
+            }
+            if (WordAt(slot, after, RELEASE)) {
+                release = std::min(release, at);
+                release47 = release47 || WordAt(slot, after + RELEASE.size(), "47");
+            }
         }
-        if (after.starts_with(RELEASE)) {
-            release = std::min(release, at);
-            release47 = release47 || after.substr(RELEASE.size()).starts_with("47");
+        if (zeros != 0) {
+            length = base + static_cast<size_t>(std::countr_zero(zeros)) / 8;
+            break;
         }
     }
     if (release47) {
-        return release + VERSION.size() + RELEASE.size();
+        return {length, release + VERSION.size() + RELEASE.size()};
     }
     if (spaced != NONE) {
-        return spaced + VERSION.size() + 1;
+        return {length, spaced + VERSION.size() + 1};
     }
-    return first != NONE ? first + VERSION.size() : NONE;
+    return {length, first != NONE ? first + VERSION.size() : NONE};
 }
 
 void CompleteRecord(NVDX_DEVICE_INFO& info) {
@@ -311,21 +399,20 @@ void CompleteRecord(NVDX_DEVICE_INFO& info) {
     }
     if (!(info.flags & NVDX_HAS_REVISION_MARK) && (info.flags & NVDX_HAS_FIRMWARE_VERSION)) {
         // Looked at in place: every reply of a search comes through here.
-        const std::string_view text(info.firmwareVersion,
-                                    strnlen(info.firmwareVersion, sizeof info.firmwareVersion));
-        const size_t start = PartNumberStart(text);
-        if (start == std::string_view::npos) {
-            return;
-        }
-        const std::string_view found = text.substr(start);
-        if (found.size() < 8) {
+        const FirmwareText firmware = ReadFirmwareText(info.firmwareVersion);
+        if (firmware.partNumber == std::string_view::npos ||
+            firmware.length - firmware.partNumber < 8) {
             return;  // no part number to compare
         }
-        for (const std::string_view mark : REVISION_MARKS) {
-            // Same part number, and the device's revision is the listed one
-            // or an earlier one.
-            if (std::memcmp(found.data(), mark.data(), 8) == 0 &&
-                mark.substr(0, 10).compare(found.substr(0, 10)) >= 0) {
+        const std::string_view found(info.firmwareVersion + firmware.partNumber,
+                                     firmware.length - firmware.partNumber);
+        // Same part number, and the device's revision is the listed one or
+        // an earlier one: the two bytes after the number compare as text
+        // does, a missing byte before any other.
+        const uint64_t number = ReadU64(found.data());
+        const auto revision = static_cast<uint32_t>(PackBigEndian(found.substr(8), 2));
+        for (const RevisionMark& mark : REVISION_MARK_KEYS) {
+            if (number == mark.number && revision <= mark.revision) {
                 info.revisionMark = 1;
                 info.flags |= NVDX_HAS_REVISION_MARK;
                 break;
@@ -399,8 +486,10 @@ std::vector<uint8_t> EncodeCommandRequest(uint32_t magic, uint16_t type, const u
     return out;
 }
 
-bool DecodeReply(uint32_t magic, uint16_t expectedType, const uint8_t* data, size_t length,
-                 CNvdxRecord& record) {
+// Aligned: the walk's speed moved by a tenth with where the linker happened
+// to place it, and every reply of a search comes through here.
+[[gnu::aligned(64)]] bool DecodeReply(uint32_t magic, uint16_t expectedType, const uint8_t* data,
+                                      size_t length, CNvdxRecord& record) {
     if (data == nullptr || length < HEADER_SIZE || ReadU32(data) != magic ||
         ReadU16(data + 4) != expectedType) {
         return false;
@@ -410,29 +499,27 @@ bool DecodeReply(uint32_t magic, uint16_t expectedType, const uint8_t* data, siz
     if (payloadLength > length - HEADER_SIZE) {
         return false;
     }
-    record.info.flags = 0;
-    record.info.wireless.flags = 0;
-    record.replyFlags = 0;
-
+    Presence presence;
     const uint8_t* field = data + HEADER_SIZE;
     const uint8_t* const end = field + payloadLength;
     bool valid = true;
-    while (field != end) {
-        const size_t left = static_cast<size_t>(end - field);
-        if (left < 2) {
-            valid = false;  // a field header cut by the payload end
-            break;
-        }
+    while (end - field >= 2) {
         const uint8_t fieldLength = field[1];
-        if (fieldLength > left - 2) {
-            valid = false;  // the value runs past the payload
-            break;
+        const uint8_t* const value = field + 2;
+        if (fieldLength > end - value) {
+            break;  // the value runs past the payload
         }
-        if (!DecodeField(field[0], field + 2, fieldLength, record)) {
+        if (!DecodeField(field[0], value, fieldLength, record, presence)) {
             valid = false;  // keep walking, as devices expect, but reject at the end
         }
-        field += size_t{fieldLength} + 2;
+        field = value + fieldLength;
     }
+    if (field != end) {
+        valid = false;  // a field cut by the payload end
+    }
+    record.info.flags = presence.info;
+    record.info.wireless.flags = presence.wireless;
+    record.replyFlags = presence.reply;
     if (magic == NVDX_MAGIC_ZUVO) {
         CompleteRecord(record.info);
     }

@@ -706,8 +706,9 @@ TEST(NvdxDecode, ZuvoMagicCompletesProductNameAndPortCount) {
 }
 
 TEST(NvdxDecode, RevisionMarkFromTheFirmwareVersion) {
+    using namespace std::string_literals;
     const struct {
-        const char* firmware;
+        std::string firmware;
         bool mark;
     } cases[] = {
         {"Version 47132193_G 05/2004", true},
@@ -733,9 +734,17 @@ TEST(NvdxDecode, RevisionMarkFromTheFirmwareVersion) {
         {"Version 4713219", false},
         {"Version 47132193", true},
         {"", false},
+        {"12345Version 47132193_G", true},
+        {"Build 1 Version 47132193_G", true},
+        // The text ends at a zero byte; what follows it is not the device's.
+        {"Version 47132193_K\0Version release_47132051_A"s, false},
+        {"Version 4713"s + '\0' + "2193_G", false},
+        // A full 255-byte text with the part number at its very end.
+        {std::string(239, 'x') + "Version 47132193", true},
+        {std::string(240, 'x') + "Version 4713219", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.firmware);
+        SCOPED_TRACE(c.firmware.c_str());
         CNvdxRecord record;
         ASSERT_TRUE(Decode(CDatagram().Mac().Text(nvdx::FIELD_FIRMWARE_VERSION, c.firmware).bytes(),
                            record));
