@@ -6,6 +6,7 @@
 #include "util/StringTable.h"
 #include "wizard/DialogTemplate.h"
 #include "wizard/PageFlow.h"
+#include "wizard/PictureDraw.h"
 #include "wizard/SetupWizardApp.h"
 #include "wizard/WizardSheet.h"
 
@@ -179,7 +180,7 @@ bool CDiscoveryPage::OnInitDialog() {
     const bool peer = m_nScenario == SCENARIO_SERIAL_BRIDGE;
     if (m_images[0].isNull()) {
         for (size_t i = 0; i < m_images.size(); ++i) {
-            m_images[i] = QIcon(QStringLiteral(":/pictures/icon%1.svg").arg(kImageIcons[i]));
+            m_images[i] = PictureIcon(QStringLiteral(":/pictures/icon%1.svg").arg(kImageIcons[i]));
         }
     }
 

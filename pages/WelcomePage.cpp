@@ -2,6 +2,7 @@
 
 #include "util/StringTable.h"
 #include "wizard/PageFlow.h"
+#include "wizard/PictureDraw.h"
 #include "wizard/WizardSheet.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ bool CWelcomePage::OnInitDialog() {
         m_iconNote->SetDib(dib);
     }
     if (CWizardSheet* sheet = GetSheet()) {
-        sheet->setWindowIcon(QIcon(QStringLiteral(":/pictures/icon1.svg")));
+        sheet->setWindowIcon(PictureIcon(QStringLiteral(":/pictures/icon1.svg")));
     }
     return true;
 }

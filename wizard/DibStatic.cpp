@@ -1,11 +1,13 @@
 #include "wizard/DibStatic.h"
 
+#include "wizard/PictureDraw.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSvgRenderer>
+#include <QResource>
 
 #include <mutex>
 
@@ -36,24 +38,10 @@ void Resolve(const QImage& image, QRect& destination, QRect& source) {
     }
 }
 
-// The pictures are SVG: drawn by the SVG renderer itself, as the image
-// reader would only after looking over every image format plugin there is.
-QImage DrawPicture(const QString& path, qreal pixelRatio) {
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid()) {
-        return {};
-    }
-    const QSize size = renderer.defaultSize();
-    QImage image(pixelRatio != 1.0 ? size * pixelRatio : size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        return {};
-    }
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    image.setDevicePixelRatio(pixelRatio);
-    return image;
+// The pixels the build drew at a pixel ratio of 1, or a null image.
+QImage BuiltPicture(const QString& name) {
+    const QResource pixels(QStringLiteral(":/pixels/%1.pixels").arg(name));
+    return pixels.isValid() ? PictureFromPixels(pixels.uncompressedData()) : QImage();
 }
 
 }  // namespace
@@ -85,7 +73,11 @@ bool CDib::LoadPicture(const QString& name, qreal pixelRatio) {
         const auto key = qMakePair(name, pixelRatio);
         auto it = drawn.constFind(key);
         if (it == drawn.constEnd()) {
-            it = drawn.insert(key, DrawPicture(PicturePath(name), pixelRatio));
+            // At a ratio of 1 the build has drawn it already: the start of
+            // the program then draws no picture.
+            QImage image = pixelRatio == 1.0 ? BuiltPicture(name) : QImage();
+            it = drawn.insert(key,
+                              image.isNull() ? DrawPicture(PicturePath(name), pixelRatio) : image);
         }
         image = *it;
     }

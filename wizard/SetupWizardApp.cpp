@@ -7,6 +7,7 @@
 #include "util/StringTable.h"
 #include "wizard/CommandLine.h"
 #include "wizard/DialogTemplate.h"
+#include "wizard/PictureDraw.h"
 #include "wizard/StartupMark.h"
 #include "wizard/UiServices.h"
 #include "wizard/Version.h"
@@ -66,7 +67,7 @@ void CSetupWizardApp::InitGui() {
         m_pQtApp = std::make_unique<QApplication>(m_argc, m_argv);
     }
     CStartupMark::InstallIfAsked("zvcfgwiz");
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon1.svg")));
+    QApplication::setWindowIcon(PictureIcon(QStringLiteral(":/pictures/icon1.svg")));
     if (std::getenv("ZV_LAB")) {
         static CLabUiServices lab;
         CUiServices::Set(&lab);

@@ -9,8 +9,8 @@ target_link_libraries(zvgui PUBLIC Qt6::Widgets Qt6::Svg zvcore)
 target_include_directories(zvgui PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
 foreach(name IpAddressEdit FilterEdit HyperLink ReportEdit DibStatic DialogTemplate
              UiServices HelpWindow WinAppEx SetupWizardApp WizardPage WizardSheet AboutBox
-             HtmlDescriptionCtrl PaletteTextBrowser PictureCheck ScenarioLists PageFlow
-             Accessibility)
+             HtmlDescriptionCtrl PaletteTextBrowser PictureCheck PictureDraw ScenarioLists
+             PageFlow Accessibility)
     target_sources(zvgui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/${name}.h)
 endforeach()
@@ -55,6 +55,28 @@ file(GLOB ZV_RESOURCE_FILES CONFIGURE_DEPENDS
     ${ZV_RESOURCES}/scenarios/*.htm ${ZV_RESOURCES}/scenarios/*.gif ${ZV_RESOURCES}/scenarios/*.css
     ${ZV_RESOURCES}/help/*.html ${ZV_RESOURCES}/help/*.css)
 qt6_add_resources(zvgui wizard_resources PREFIX "/" BASE ${ZV_RESOURCES} FILES ${ZV_RESOURCE_FILES})
+
+# The pictures drawn at a pixel ratio of 1 by the build, under qrc:/pixels,
+# uncompressed: at most starts the wizard takes these and draws none.
+add_executable(zvpicture-pixels ${CMAKE_CURRENT_LIST_DIR}/tools/PicturePixels.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/PictureDraw.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/PictureDraw.h)
+target_include_directories(zvpicture-pixels PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(zvpicture-pixels PRIVATE Qt6::Gui Qt6::Svg)
+file(GLOB ZV_PICTURE_SVGS CONFIGURE_DEPENDS ${ZV_RESOURCES}/pictures/*.svg)
+set(ZV_PIXELS_DIR ${CMAKE_CURRENT_BINARY_DIR}/pixels)
+set(ZV_PIXELS_FILES "")
+foreach(svg ${ZV_PICTURE_SVGS})
+    get_filename_component(name ${svg} NAME_WE)
+    list(APPEND ZV_PIXELS_FILES ${ZV_PIXELS_DIR}/${name}.pixels)
+endforeach()
+add_custom_command(OUTPUT ${ZV_PIXELS_FILES}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZV_PIXELS_DIR}
+    COMMAND zvpicture-pixels ${ZV_PIXELS_DIR} ${ZV_PICTURE_SVGS}
+    DEPENDS zvpicture-pixels ${ZV_PICTURE_SVGS}
+    COMMENT "Drawing the pictures at a pixel ratio of 1")
+qt6_add_resources(zvgui wizard_pixels PREFIX "/pixels" BASE ${ZV_PIXELS_DIR}
+                  FILES ${ZV_PIXELS_FILES} OPTIONS --no-compress)
 
 # Renders a template to PNG, for whoever edits the templates.
 add_executable(zvdialog-preview ${CMAKE_CURRENT_LIST_DIR}/tools/DialogPreview.cpp)

@@ -1,7 +1,12 @@
 #include "wizard/DibStatic.h"
 
+#include "wizard/PictureDraw.h"
+
 #include <QApplication>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QPainter>
+#include <QResource>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -163,6 +168,42 @@ private slots:
         Open(dib, QSize(4, 4), true);
         const QImage shot = Render();
         QCOMPARE(shot.pixelColor(11, 11), kGreen);
+    }
+
+    // The pictures the build drew at a pixel ratio of 1 are the ones the
+    // SVG renderer draws now, pixel for pixel; other ratios are drawn.
+    void builtPicturesAreTheDrawnOnes() {
+        QDirIterator it(QStringLiteral(":/pictures"), {QStringLiteral("*.svg")}, QDir::Files);
+        int seen = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = QFileInfo(path).completeBaseName();
+            QVERIFY2(QResource(QStringLiteral(":/pixels/%1.pixels").arg(name)).isValid(),
+                     qPrintable(name));
+            CDib built;
+            QVERIFY(built.LoadPicture(name, 1.0));
+            QCOMPARE(built.Image(), DrawPicture(path, 1.0));
+            CDib sharp;
+            QVERIFY(sharp.LoadPicture(name, 2.0));
+            QCOMPARE(sharp.Image().size(), built.Image().size() * 2);
+            QCOMPARE(sharp.Size(), built.Size());
+            ++seen;
+        }
+        QVERIFY(seen > 0);
+    }
+
+    void pixelsThatAreNotAPictureGiveNone() {
+        const QImage drawn = DrawPicture(QStringLiteral(":/pictures/bitmap137.svg"), 1.0);
+        const QByteArray pixels = PictureToPixels(drawn);
+        QCOMPARE(PictureFromPixels(pixels), drawn);
+        QByteArray otherMagic = pixels;
+        otherMagic[0] = 'X';
+        QByteArray wider = pixels;
+        wider[4] = char(wider[4] + 1);
+        for (const QByteArray& bad :
+             {QByteArray(), pixels.left(11), pixels.chopped(1), pixels + "x", otherMagic, wider}) {
+            QVERIFY(PictureFromPixels(bad).isNull());
+        }
     }
 
     void drawBitmapStretches() {

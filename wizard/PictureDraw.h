@@ -1,0 +1,21 @@
+// Drawing the program's SVG pictures, and the pixels of those drawn at a
+// pixel ratio of 1 when the program is built. Kept apart from the widgets:
+// the build's picture tool links this alone.
+#pragma once
+
+#include <QByteArray>
+#include <QIcon>
+#include <QImage>
+#include <QString>
+
+// The picture at path (an SVG file or resource) drawn at its own size times
+// pixelRatio, premultiplied ARGB; a null image when it cannot be drawn.
+QImage DrawPicture(const QString& path, qreal pixelRatio);
+
+// A drawn picture's pixels as the build stores them, and back. FromPixels
+// gives a null image for data that is not such pixels.
+QByteArray PictureToPixels(const QImage& image);
+QImage PictureFromPixels(const QByteArray& pixels);
+
+// An icon that draws the SVG picture at whatever size is asked of it.
+QIcon PictureIcon(const QString& path);
