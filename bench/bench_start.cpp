@@ -5,9 +5,10 @@
 // ZV_STARTUP_MARK=1. They run in this program's private network, offscreen,
 // with a HOME of their own and a fresh runtime and temp folder per run, so
 // the wizard's single-instance check and its listener meet no real copy and
-// nothing the previous run left.
+// nothing the previous run left; all on one CPU.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -184,6 +185,16 @@ int main() {
     auto once = [&](const char* program, CRun& run) {
         return RunOnce(program, home, root / ("run-" + std::to_string(serial++)), run);
     };
+
+    // Every start on one and the same CPU, the one this program is on: let
+    // move between CPUs, a start took up to a fifth longer or shorter from
+    // run to run, more than the difference being measured.
+    cpu_set_t cpu;
+    CPU_ZERO(&cpu);
+    CPU_SET(static_cast<unsigned>(std::max(sched_getcpu(), 0)), &cpu);
+    if (sched_setaffinity(0, sizeof cpu, &cpu) != 0) {
+        std::perror("bench_start: sched_setaffinity");
+    }
 
     // One of each first: both then find the libraries in the page cache, and
     // the HOME its font and settings caches as a user's would be.

@@ -41,7 +41,13 @@ void Resolve(const QImage& image, QRect& destination, QRect& source) {
 // The pixels the build drew at a pixel ratio of 1, or a null image.
 QImage BuiltPicture(const QString& name) {
     const QResource pixels(QStringLiteral(":/pixels/%1.pixels").arg(name));
-    return pixels.isValid() ? PictureFromPixels(pixels.uncompressedData()) : QImage();
+    if (!pixels.isValid()) {
+        return {};
+    }
+    if (pixels.compressionAlgorithm() != QResource::NoCompression) {
+        return PictureFromPixels(pixels.uncompressedData());
+    }
+    return PictureOverPixels(pixels.data(), pixels.size());
 }
 
 }  // namespace
@@ -150,6 +156,7 @@ CDibStatic::CDibStatic(QWidget* parent) : QWidget(parent) {
 
 void CDibStatic::SetDib(const CDib& dib) {
     m_dib = dib;
+    m_cover = QImage();
     m_masked = (m_dib.IsTransparent() && !m_dib.IsEmpty())
                    ? MaskTransparent(m_dib.Image(), m_dib.TransparentColor())
                    : QImage();
@@ -179,10 +186,12 @@ void CDibStatic::paintEvent(QPaintEvent* event) {
     // A band that grows with the window covers it, cut rather than distorted.
     if (property("fillPicture").toBool() && image.deviceIndependentSize() != QSizeF(size())) {
         const qreal ratio = image.devicePixelRatio();
-        QImage cover = image.scaled(size() * ratio, Qt::KeepAspectRatioByExpanding,
-                                    Qt::SmoothTransformation);
-        cover.setDevicePixelRatio(ratio);
-        painter.drawImage(QPoint(0, 0), cover);
+        const QSize cover = image.size().scaled(size() * ratio, Qt::KeepAspectRatioByExpanding);
+        if (m_cover.size() != cover) {
+            m_cover = image.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_cover.setDevicePixelRatio(ratio);
+        }
+        painter.drawImage(QPoint(0, 0), m_cover);
         return;
     }
     QPoint origin(0, 0);

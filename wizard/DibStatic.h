@@ -84,6 +84,8 @@ private:
     // The picture with its transparent colour made clear, built once per
     // SetDib rather than on every paint.
     QImage m_masked;
+    // A picture that fills the control, scaled once for the control's size.
+    QImage m_cover;
     bool m_bCenterImage = false;
     bool m_bRealSizeImage = false;
 };

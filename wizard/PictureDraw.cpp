@@ -75,27 +75,47 @@ QByteArray PictureToPixels(const QImage& drawn) {
     return pixels;
 }
 
-QImage PictureFromPixels(const QByteArray& pixels) {
-    if (pixels.size() < kPixelsHeader ||
-        std::memcmp(pixels.constData(), kPixelsMagic, sizeof kPixelsMagic) != 0) {
+namespace {
+
+// The picture's size when pixels are such pixels, else an empty size.
+QSize PixelsSize(const char* pixels, qsizetype length) {
+    if (length < kPixelsHeader || std::memcmp(pixels, kPixelsMagic, sizeof kPixelsMagic) != 0) {
         return {};
     }
     uint32_t size[2];
-    std::memcpy(size, pixels.constData() + sizeof kPixelsMagic, sizeof size);
-    const qsizetype row = qsizetype{size[0]} * 4;
+    std::memcpy(size, pixels + sizeof kPixelsMagic, sizeof size);
     if (size[0] == 0 || size[1] == 0 || size[0] > 4096 || size[1] > 4096 ||
-        pixels.size() != kPixelsHeader + row * size[1]) {
+        length != kPixelsHeader + qsizetype{size[0]} * 4 * size[1]) {
         return {};
     }
-    QImage image(static_cast<int>(size[0]), static_cast<int>(size[1]), kPixelsFormat);
-    if (image.isNull()) {
+    return {static_cast<int>(size[0]), static_cast<int>(size[1])};
+}
+
+}  // namespace
+
+QImage PictureFromPixels(const QByteArray& pixels) {
+    const QSize size = PixelsSize(pixels.constData(), pixels.size());
+    QImage image(size, kPixelsFormat);
+    if (size.isEmpty() || image.isNull()) {
         return {};
     }
+    const qsizetype row = qsizetype{size.width()} * 4;
     for (int y = 0; y < image.height(); ++y) {
         std::memcpy(image.scanLine(y), pixels.constData() + kPixelsHeader + row * y,
                     static_cast<size_t>(row));
     }
     return image;
+}
+
+QImage PictureOverPixels(const uchar* pixels, qsizetype length) {
+    const auto* bytes = reinterpret_cast<const char*>(pixels);
+    const QSize size = PixelsSize(bytes, length);
+    const uchar* rows = pixels + kPixelsHeader;
+    // Rows of 32-bit pixels must lie on a 4-byte boundary to be used in place.
+    if (size.isEmpty() || reinterpret_cast<quintptr>(rows) % 4 != 0) {
+        return PictureFromPixels(QByteArray::fromRawData(bytes, length));
+    }
+    return QImage(rows, size.width(), size.height(), qsizetype{size.width()} * 4, kPixelsFormat);
 }
 
 QIcon PictureIcon(const QString& path) {

@@ -16,6 +16,9 @@ QImage DrawPicture(const QString& path, qreal pixelRatio);
 // gives a null image for data that is not such pixels.
 QByteArray PictureToPixels(const QImage& image);
 QImage PictureFromPixels(const QByteArray& pixels);
+// The same without a copy: the image shows the pixels where they lie, which
+// must outlive it (the program's own resources do).
+QImage PictureOverPixels(const uchar* pixels, qsizetype length);
 
 // An icon that draws the SVG picture at whatever size is asked of it.
 QIcon PictureIcon(const QString& path);

@@ -206,6 +206,28 @@ private slots:
         }
     }
 
+    // A picture that fills its control covers it at whatever size the
+    // control has now, cut at the right or bottom rather than distorted.
+    void fillPictureCoversTheControlAtItsSize() {
+        QImage halves(2, 1, QImage::Format_RGB32);
+        halves.setPixelColor(0, 0, kRed);
+        halves.setPixelColor(1, 0, kBlue);
+        CDib dib;
+        dib.Attach(halves);
+        Open(dib, QSize(8, 4), false);
+        m_p->pic->setProperty("fillPicture", true);
+        QImage shot = Render();
+        QCOMPARE(shot.pixelColor(10, 10), kRed);
+        QCOMPARE(shot.pixelColor(17, 13), kBlue);
+
+        // Taller than wide: the picture is scaled to the height, its left
+        // half fills the control and nothing of the page shows through.
+        m_p->pic->resize(4, 8);
+        shot = Render();
+        QCOMPARE(shot.pixelColor(10, 10), kRed);
+        QCOMPARE(shot.pixelColor(13, 17), kRed);
+    }
+
     void drawBitmapStretches() {
         QImage target(8, 8, QImage::Format_RGB32);
         target.fill(Qt::black);
