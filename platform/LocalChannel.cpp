@@ -22,6 +22,14 @@ bool Address(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
+// Whether the process at the other end of a connection runs as this user.
+bool FromThisUser(int connection) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+           peer.uid == getuid();
+}
+
 }  // namespace
 
 int ListenLocal(const std::string& path, std::string* why) {
@@ -57,9 +65,7 @@ int AcceptLocal(int listener) {
         if (fd < 0) {
             return -1;
         }
-        ucred peer{};
-        socklen_t length = sizeof peer;
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid()) {
+        if (FromThisUser(fd)) {
             return fd;
         }
         close(fd);
@@ -100,6 +106,12 @@ bool SendLocalLine(const std::string& path, const std::string& line,
         const timeval wait{0, 200 * 1000};
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            // Only this user's own copy hears the line: a socket another
+            // user put at the path gets nothing.
+            if (!FromThisUser(fd)) {
+                close(fd);
+                return false;
+            }
             size_t sent = 0;
             while (sent < line.size()) {
                 const ssize_t n = send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);

@@ -20,7 +20,8 @@ int ReadLocal(int connection, char* buffer, int size);
 // Closes a descriptor of this file; for a listener, removes its socket file.
 void CloseLocal(int descriptor, const std::string& path = std::string());
 
-// Sends line to whoever listens at path, trying again until timeout passes
-// (the listener may still be starting). False when nobody took it.
+// Sends line to this user's program listening at path, trying again until
+// timeout passes (the listener may still be starting). False when nobody
+// took it, or when the listener runs as another user (it is sent nothing).
 bool SendLocalLine(const std::string& path, const std::string& line,
                    std::chrono::milliseconds timeout);

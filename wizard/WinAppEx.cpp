@@ -62,9 +62,15 @@ CWinAppEx::~CWinAppEx() {
     }
 }
 
-// Where the running copy listens: the temp folder, under the instance name.
+// Where the running copy listens: beside its lock, under the instance name.
+// In the shared temp folder another user could take the name first.
 std::string CWinAppEx::SocketPath() const {
-    return QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + m_strName).toStdString();
+    return QFile::encodeName(InstanceDirectory() + QLatin1Char('/') + m_strName).toStdString();
+}
+
+QString CWinAppEx::InstanceDirectory() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return !dir.isEmpty() && QDir().mkpath(dir) ? dir : QDir::tempPath();
 }
 
 QString CWinAppEx::InstanceName(const QString& name) {
@@ -94,11 +100,8 @@ bool CWinAppEx::InitSingleInstance(const QString& name) {
 }
 
 bool CWinAppEx::IsAnotherInstanceRunning(const QString& name) {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty() || !QDir().mkpath(dir)) {
-        dir = QDir::tempPath();
-    }
-    const QString path = dir + QLatin1Char('/') + InstanceName(name) + QStringLiteral(".lock");
+    const QString path =
+        InstanceDirectory() + QLatin1Char('/') + InstanceName(name) + QStringLiteral(".lock");
     m_pLock = std::make_unique<CInstanceLock>();
     // Failing to create the lock at all counts as no other copy.
     return m_pLock->TryLock(QFile::encodeName(path).toStdString()) ==

@@ -26,6 +26,10 @@ public:
     // Lock and socket are named after name and the user. Tests set
     // $ZV_SINGLE_INSTANCE_NAME so that parallel processes never meet.
     static QString InstanceName(const QString& name);
+    // Where the lock and the socket of the running copy lie: this user's
+    // runtime folder, which only this user can enter; the temp folder when
+    // there is none.
+    static QString InstanceDirectory();
 
     // False when another copy runs and was asked to activate (or the
     // request could not be handed over): this copy ends. Needs no

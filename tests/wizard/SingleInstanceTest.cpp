@@ -78,7 +78,7 @@ private slots:
 
     void aSocketFileLeftByADeadCopyIsReplaced() {
         // What a copy that was killed leaves where it listened.
-        QFile stale(QDir::tempPath() + QLatin1Char('/') +
+        QFile stale(CWinAppEx::InstanceDirectory() + QLatin1Char('/') +
                     CWinAppEx::InstanceName(QStringLiteral("ignored")));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.close();
