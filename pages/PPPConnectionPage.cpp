@@ -443,7 +443,9 @@ void CPPPConnectionPage::SortItems() {
 }
 
 bool CPPPConnectionPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_listConnections && event->type() == QEvent::FocusIn &&
+    // The event type first, as in the outgoing UDP page: a list being
+    // destroyed is no longer a tree widget to compare with.
+    if (event->type() == QEvent::FocusIn && watched == m_listConnections &&
         m_listConnections->selectedItems().isEmpty()) {
         if (QTreeWidgetItem* first = m_listConnections->topLevelItem(0)) {
             SelectRow(first);

@@ -381,7 +381,9 @@ void CScenarioOutgoingUdpPage::SortItems() {
 }
 
 bool CScenarioOutgoingUdpPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_listDestinations && event->type() == QEvent::FocusIn &&
+    // The event type first: the list sends events while it is destroyed,
+    // when it is no longer a tree widget to compare with.
+    if (event->type() == QEvent::FocusIn && watched == m_listDestinations &&
         m_listDestinations->selectedItems().isEmpty()) {
         if (QTreeWidgetItem* first = m_listDestinations->topLevelItem(0)) {
             // Without scrolling: a click that brought the focus must still
