@@ -73,6 +73,7 @@ enum : int {
     TEXT_COUNTRY_NOT_OFFERED = 5846,
     TEXT_NO_HOST_NAME_FIELD = 5847,
     TEXT_NO_SUCH_PORT = 5848,
+    TEXT_FIRMWARE_NOT_SUPPORTED = 5849,
     TEXT_ANY_NETWORK = 5850,
     TEXT_NO_SERVER = 5851,
     TEXT_NO_POOL = 5852,
@@ -1530,6 +1531,10 @@ bool CProfile::CheckDevice(const CDiscoveredDevice& device,
     const std::string name = DeviceName(record);
     if (!record.IsKnownModel()) {
         fail("model", FormatString(TEXT_UNKNOWN_MODEL, record.m_productName.c_str()));
+    } else if (!record.IsFirmwareSupported()) {
+        // Saving would set its IP settings and stop there: the script and
+        // the rest of the profile never reach it.
+        fail("model", FormatString(TEXT_FIRMWARE_NOT_SUPPORTED, name.c_str()));
     }
     const int ports = record.GetPortCount();
     if (ports != m_portCount) {

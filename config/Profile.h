@@ -62,6 +62,10 @@ public:
     // not: the names CDeviceValues::secrets may use.
     std::vector<std::string> SecretNames() const;
 
+    // The static address the profile itself gives a device whose plan row
+    // names none; none for DHCP or when the address comes from elsewhere.
+    std::optional<CIpAddress> OwnAddress() const { return m_dhcp ? std::nullopt : m_ip; }
+
     // The file name the profile was read from (empty for one made from a device).
     const std::string& FileName() const { return m_fileName; }
 

@@ -698,18 +698,26 @@ TEST(ProfileTest, CheckDeviceFindsWhatThePagesWouldNotOffer) {
     EXPECT_EQ(Texts(problems),
               "mobile.provider: The device's carrier does not offer this provider.\n");
 
-    // Scenarios as the scenario page offers them by the catalogue.
+    // Scenarios as the scenario page offers them by the catalogue. Firmware
+    // below the catalogue's first column takes no configuration at all, the
+    // custom scenario included.
+    const std::string firmwareTooOld =
+        "model: The device (Termora KX 1 02:00:00:00:00:38) has firmware that cannot take a "
+        "configuration; the wizard can set its network settings only.\n";
+    const std::string notOffered = " 02:00:00:00:00:38) does not offer this scenario.\n";
     const struct {
         const char* product;
         const char* firmware;
         int scenario;
-        bool offered;
+        std::string problems;
     } scenarios[] = {
-        {"Termora KX 1 + Modem", "Version 47132193_L", SCENARIO_MODEM_IN, true},
-        {"Termora KX 1 + Modem", "Version 47132193_L", SCENARIO_TCP_SERVER, false},  // modem line
-        {"Termora KX 1", "Version 47132193_K", SCENARIO_PRINTER, true},
-        {"Termora KX 1", "Version 47132193_B", SCENARIO_PRINTER, false},  // firmware too old
-        {"Termora KX 1", "Version 47132193_B", SCENARIO_CUSTOM, true},
+        {"Termora KX 1 + Modem", "Version 47132193_L", SCENARIO_MODEM_IN, ""},
+        {"Termora KX 1 + Modem", "Version 47132193_L", SCENARIO_TCP_SERVER,  // modem line
+         "ports[0].scenario: The device (Termora KX 1 + Modem" + notOffered},
+        {"Termora KX 1", "Version 47132193_K", SCENARIO_PRINTER, ""},
+        {"Termora KX 1", "Version 47132193_B", SCENARIO_PRINTER,
+         firmwareTooOld + "ports[0].scenario: The device (Termora KX 1" + notOffered},
+        {"Termora KX 1", "Version 47132193_B", SCENARIO_CUSTOM, firmwareTooOld},
     };
     for (const auto& c : scenarios) {
         SCOPED_TRACE(std::string(c.product) + " " + c.firmware + " " + std::to_string(c.scenario));
@@ -718,11 +726,8 @@ TEST(ProfileTest, CheckDeviceFindsWhatThePagesWouldNotOffer) {
         CDeviceData device = Picked(record);
         Configure(device.GetPort(0), c.scenario);
         problems.clear();
-        EXPECT_EQ(CProfile::FromDevice(device).CheckDevice(record, problems), c.offered);
-        if (!c.offered) {
-            EXPECT_EQ(Texts(problems), "ports[0].scenario: The device (" + std::string(c.product) +
-                                           " 02:00:00:00:00:38) does not offer this scenario.\n");
-        }
+        EXPECT_EQ(CProfile::FromDevice(device).CheckDevice(record, problems), c.problems.empty());
+        EXPECT_EQ(Texts(problems), c.problems);
     }
 }
 

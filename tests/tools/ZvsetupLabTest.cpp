@@ -320,6 +320,15 @@ TEST_F(ZvsetupLab, BrokenProfilesAndPlansStopBeforeAnythingIsSent) {
         {"dhcp and ip", good,
          Write("b.csv", "mac,dhcp,ip,mask\n" + Mac(0) + ",yes,10.1.0.44,255.255.255.0\n"),
          "b.csv:2:23: dhcp and ip both given"},
+        // Two devices at one address: the posts for one would reach either.
+        {"one address twice", good,
+         Write("t.csv", "mac,ip,mask\n" + Mac(0) + ",10.1.0.44,255.255.255.0\n" + Mac(1) +
+                            ",10.1.0.44,255.255.255.0\n"),
+         "t.csv:3:19: IP address 10.1.0.44 already on line 2"},
+        {"the profile's address for two devices", good,
+         Write("s.csv", "mac,hostname\n" + Mac(0) + ",a\n" + Mac(1) + ",b\n"),
+         "network.ip 10.1.0.99 would be the address of 2 devices; give each row of the plan "
+         "its own ip, or dhcp"},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.name);

@@ -76,6 +76,10 @@ TEST(ZvsetupPlan, BrokenPlansStopWithFileLineAndColumn) {
          "plan.csv:3:1: MAC address 02:00:00:11:22:33 already on line 2"},
         {"duplicate MAC written otherwise", "mac\n02:00:00:11:22:33\n020000112233\n",
          "plan.csv:3:1: MAC address 02:00:00:11:22:33 already on line 2"},
+        {"duplicate address",
+         "mac,ip,mask\n02:00:00:11:22:33,10.1.0.4,255.255.255.0\n"
+         "02:00:00:11:22:34,10.1.0.4,255.255.255.0\n",
+         "plan.csv:3:19: IP address 10.1.0.4 already on line 2"},
         {"bad address", "mac,ip,mask\n02:00:00:11:22:33,10.1.0.256,255.255.255.0\n",
          "plan.csv:2:19: \"10.1.0.256\" is not an IPv4 address"},
         {"address with a sign", "mac,ip,mask\n02:00:00:11:22:33,+10.1.0.4,255.255.255.0\n",

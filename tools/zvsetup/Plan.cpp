@@ -291,6 +291,7 @@ bool CPlan::Parse(const std::string& text, const std::string& fileName,
 
     std::vector<CPlanRow> parsed;
     std::map<CMacAddress, int> macLines;
+    std::map<std::string, int> ipLines;
     for (size_t r = 1; r < records.size(); ++r) {
         const CRecord& record = records[r];
         if (record.size() != columns.size()) {
@@ -367,6 +368,14 @@ bool CPlan::Parse(const std::string& text, const std::string& fileName,
             error(*ipField, "dhcp and ip both given");
         } else if (ipField != nullptr && maskField == nullptr) {
             error(*ipField, "ip without mask");
+        }
+        // Two devices at one address: the posts for one would reach either.
+        if (ipField != nullptr && row.values.ip) {
+            auto [at, fresh] = ipLines.emplace(row.values.ip->ToString(), row.line);
+            if (!fresh) {
+                error(*ipField, "IP address " + row.values.ip->ToString() + " already on line " +
+                                    std::to_string(at->second));
+            }
         }
         if (macField != nullptr) {
             auto [at, fresh] = macLines.emplace(row.mac, row.line);

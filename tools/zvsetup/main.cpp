@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "comm/CurlLibrary.h"
 #include "comm/DeviceConnection.h"
 #include "comm/HttpClient.h"
 #include "devices/DeviceLocator.h"
@@ -523,6 +524,20 @@ int Main(int argc, char** argv) {
         }
     }
 
+    // The profile's own static address fits one device: given to several,
+    // the posts meant for one of them would reach whichever answers there.
+    if (const std::optional<CIpAddress> own = profile.OwnAddress(); own && rows.size() > 1) {
+        int sharing = 0;
+        for (const CPlanRow& row : rows) {
+            sharing += !row.values.ip && !row.values.dhcp.value_or(false) ? 1 : 0;
+        }
+        if (sharing > 1) {
+            return Invalid({o.profile + ": network.ip " + own->ToString() +
+                            " would be the address of " + std::to_string(sharing) +
+                            " devices; give each row of the plan its own ip, or dhcp"});
+        }
+    }
+
     if (o.command == "script") {
         return PrintScript(profile, o, options.timing);
     }
@@ -536,6 +551,15 @@ int Main(int argc, char** argv) {
         return EXIT_ALL_SUCCEEDED;
     }
     if (o.command == "apply") {
+        // Found out now, not after the devices took their network settings
+        // and were restarted without the rest.
+        if (!CHttpClient::GlobalInit()) {
+            std::string why;
+            if (Curl(&why) != nullptr) {
+                why = "curl_global_init failed";
+            }
+            return Invalid({"the HTTP library cannot be used: " + why});
+        }
         bool needsPassword = false;
         for (const CPlanRow& row : rows) {
             needsPassword = needsPassword || !row.password;
