@@ -390,7 +390,7 @@ public:
     }
 
     // A secret: its value, or {"secret": "required"} for one that must come
-    // from the plan or a prompt.
+    // from the plan.
     bool Secret(const Json& object, const std::string& path, const char* key, CSecret& out,
                 bool required = false) {
         const Json* value = Field(object, path, key, required);

@@ -2,6 +2,7 @@
 // file so that the same answers can be given to many devices.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,7 +43,7 @@ public:
                      std::vector<CProfileProblem>& problems);
 
     // Secrets are written only when asked for; otherwise they are marked as
-    // to come from the plan or a prompt.
+    // to come from the plan.
     std::string ToJson(bool includeSecrets) const;
     // With secrets the file is readable by its owner only.
     bool Save(const std::string& path, bool includeSecrets, std::string* error) const;
@@ -62,6 +63,13 @@ public:
     // not: the names CDeviceValues::secrets may use.
     std::vector<std::string> SecretNames() const;
 
+    // Whether a port installs the COM-port redirector on this computer.
+    bool InstallsRedirector() const {
+        return std::any_of(m_ports.begin(), m_ports.end(), [](const CPortData& port) {
+            return port.m_nScenario == SCENARIO_COMVIA && port.m_bMapComPort != 0;
+        });
+    }
+
     // The static address the profile itself gives a device whose plan row
     // names none; none for DHCP or when the address comes from elsewhere.
     std::optional<CIpAddress> OwnAddress() const { return m_dhcp ? std::nullopt : m_ip; }
@@ -72,7 +80,7 @@ public:
 private:
     struct CSecret {
         std::string value;
-        bool present = true;  // false: must come from the plan or a prompt
+        bool present = true;  // false: must come from the plan
     };
     struct CAccount {
         CPPPConnectionData data;  // its password is in password

@@ -568,8 +568,7 @@ TEST(ProfileTest, RequiredSecretsComeFromTheValuesOrApplyFails) {
     ASSERT_EQ(problems.size(), 1u) << Texts(problems);
     EXPECT_EQ(problems[0].file, "plant.json");
     EXPECT_EQ(problems[0].field, "ppp.accounts[1].password");
-    EXPECT_EQ(problems[0].message,
-              "must come from the plan or a prompt (secret \"ppp.fixed.password\").");
+    EXPECT_EQ(problems[0].message, "must come from the plan (secret \"ppp.fixed.password\").");
 
     values.secrets["ppp.fixed.password"] = "pw2";
     problems.clear();

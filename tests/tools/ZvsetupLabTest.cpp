@@ -296,6 +296,13 @@ TEST_F(ZvsetupLab, BrokenProfilesAndPlansStopBeforeAnythingIsSent) {
     const size_t journalBefore = lab.Journal(sim).size();
 
     const std::string goodPlan = Write("good.csv", "mac,hostname\n" + Mac(0) + ",a\n");
+    CDeviceData redirected = *model;
+    redirected.GetPort(0).m_nScenario = SCENARIO_COMVIA;
+    redirected.GetPort(0).m_bMapComPort = 1;
+    redirected.GetPort(0).m_strComPort = "COM3";
+    const std::string installs = lab.Dir() + "/installs.json";
+    std::string saveError;
+    ASSERT_TRUE(CProfile::FromDevice(redirected).Save(installs, false, &saveError)) << saveError;
     const struct {
         const char* name;
         std::string profile, plan;
@@ -325,6 +332,8 @@ TEST_F(ZvsetupLab, BrokenProfilesAndPlansStopBeforeAnythingIsSent) {
          Write("t.csv", "mac,ip,mask\n" + Mac(0) + ",10.1.0.44,255.255.255.0\n" + Mac(1) +
                             ",10.1.0.44,255.255.255.0\n"),
          "t.csv:3:19: IP address 10.1.0.44 already on line 2"},
+        {"the redirector installed for every device", installs, goodPlan,
+         "installComvia: zvsetup does not install the COM-port redirector"},
         {"the profile's address for two devices", good,
          Write("s.csv", "mac,hostname\n" + Mac(0) + ",a\n" + Mac(1) + ",b\n"),
          "network.ip 10.1.0.99 would be the address of 2 devices; give each row of the plan "
@@ -342,6 +351,40 @@ TEST_F(ZvsetupLab, BrokenProfilesAndPlansStopBeforeAnythingIsSent) {
 
 // check --plan looks each device up and holds it against the profile and its
 // row, and writes nothing: only searches reach the devices.
+// script prints the command script for a device without its secrets, a
+// WEP key the profile does not hold among them, and sends nothing.
+TEST_F(ZvsetupLab, ScriptOfAWepProfileShowsNoSecret) {
+    const int sim = Sim({zvlab::SimDevice(
+        Mac(0).c_str(), "Zuvo Linkra Wi-NQ", "10.1.0.20",
+        {{"ports", 1},
+         {"hardwareType", 0},
+         {"firmware", "Version 47132614_E"},
+         {"wireless", {{"ssid", "lab"}, {"authentication", 1}, {"encryption", 1}, {"country", 0}}},
+         {"countries", {0, 38}}})});
+    ASSERT_GE(sim, 0);
+    auto model = Configured(Mac(0));
+    ASSERT_TRUE(model);
+    CNetworkData& network = model->m_network;
+    network.m_bAutoSsid = 0;
+    network.m_strSsid = "plant";
+    network.m_nEncryption = 2;  // WEP
+    network.m_strNetworkKey = "0123456789";
+    const std::string path = lab.Dir() + "/wep.json";
+    std::string error;
+    ASSERT_TRUE(CProfile::FromDevice(*model).Save(path, false, &error)) << error;
+    const size_t journalBefore = lab.Journal(sim).size();
+
+    const auto run =
+        Zvsetup({"script", path, "--mac", Mac(0), "--ip", "10.1.0.44", "--mask", "255.255.255.0"});
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("Line")) << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("0123456789")) << run.out;
+    // Only the search went out.
+    for (size_t i = journalBefore; i < lab.Journal(sim).size(); ++i) {
+        EXPECT_FALSE(lab.Journal(sim)[i].value("http", false)) << lab.Journal(sim)[i].dump();
+    }
+}
+
 TEST_F(ZvsetupLab, CheckPlanFindsWhatDoesNotFitAndWritesNothing) {
     const int sim = Sim({zvlab::SimDevice(Mac(0).c_str(), "Zuvo Solo KX", "10.1.0.20",
                                           {{"ports", 1}, {"hardwareType", 11}, {"dns", "10.1.0.1"},

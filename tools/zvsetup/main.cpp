@@ -25,6 +25,7 @@ namespace {
 
 constexpr const char* PROGRAM = "zvsetup";
 constexpr const char* MASK = "********";
+constexpr const char* NETWORK_KEY_SECRET = "wireless.networkKey";
 
 // Exit codes, as --help and the man page list them.
 enum : int {
@@ -451,6 +452,11 @@ int PrintScript(const CProfile& profile, const COptions& o, const CSaveTiming& t
     for (const std::string& name : profile.SecretNames()) {
         values.secrets[name] = MASK;  // the profile's own too: never shown
     }
+    // The network key goes to the device by discovery, never in the script;
+    // it only has to pass the key's check, which the mask would not.
+    if (values.secrets.count(NETWORK_KEY_SECRET) != 0) {
+        values.secrets[NETWORK_KEY_SECRET] = std::string(10, '0');
+    }
     std::vector<CProfileProblem> problems;
     CDeviceData data(record->GetPortCount());
     if (!profile.CheckDevice(*record, problems) ||
@@ -522,6 +528,15 @@ int Main(int argc, char** argv) {
                 return Invalid(missing);
             }
         }
+    }
+
+    // The redirector's installer is a program for one computer, the one that
+    // uses the ports: run for every device of a plan, from wherever zvsetup
+    // was started, it would install the same COM port again and again.
+    if (o.command != "script" && profile.InstallsRedirector()) {
+        return Invalid({o.profile +
+                        ": installComvia: zvsetup does not install the COM-port redirector; "
+                        "set it to false and install the redirector with the wizard"});
     }
 
     // The profile's own static address fits one device: given to several,
