@@ -16,6 +16,20 @@ constexpr char kPixelsMagic[4] = {'Z', 'V', 'P', 'X'};
 constexpr qsizetype kPixelsHeader = 12;
 constexpr QImage::Format kPixelsFormat = QImage::Format_ARGB32_Premultiplied;
 
+// The picture's size when pixels are such pixels, else an empty size.
+QSize PixelsSize(const char* pixels, qsizetype length) {
+    if (length < kPixelsHeader || std::memcmp(pixels, kPixelsMagic, sizeof kPixelsMagic) != 0) {
+        return {};
+    }
+    uint32_t size[2];
+    std::memcpy(size, pixels + sizeof kPixelsMagic, sizeof size);
+    if (size[0] == 0 || size[1] == 0 || size[0] > 4096 || size[1] > 4096 ||
+        length != kPixelsHeader + qsizetype{size[0]} * 4 * size[1]) {
+        return {};
+    }
+    return {static_cast<int>(size[0]), static_cast<int>(size[1])};
+}
+
 // The icon engine of Qt's SVG module is a plugin, found by searching the
 // plugin folders at the first icon; the renderer is at hand already.
 class CPictureIconEngine : public QIconEngine {
@@ -74,24 +88,6 @@ QByteArray PictureToPixels(const QImage& drawn) {
     }
     return pixels;
 }
-
-namespace {
-
-// The picture's size when pixels are such pixels, else an empty size.
-QSize PixelsSize(const char* pixels, qsizetype length) {
-    if (length < kPixelsHeader || std::memcmp(pixels, kPixelsMagic, sizeof kPixelsMagic) != 0) {
-        return {};
-    }
-    uint32_t size[2];
-    std::memcpy(size, pixels + sizeof kPixelsMagic, sizeof size);
-    if (size[0] == 0 || size[1] == 0 || size[0] > 4096 || size[1] > 4096 ||
-        length != kPixelsHeader + qsizetype{size[0]} * 4 * size[1]) {
-        return {};
-    }
-    return {static_cast<int>(size[0]), static_cast<int>(size[1])};
-}
-
-}  // namespace
 
 QImage PictureFromPixels(const QByteArray& pixels) {
     const QSize size = PixelsSize(pixels.constData(), pixels.size());
