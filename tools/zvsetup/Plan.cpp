@@ -291,7 +291,7 @@ bool CPlan::Parse(const std::string& text, const std::string& fileName,
 
     std::vector<CPlanRow> parsed;
     std::map<CMacAddress, int> macLines;
-    std::map<std::string, int> ipLines;
+    std::map<CIpAddress, int> ipLines;
     for (size_t r = 1; r < records.size(); ++r) {
         const CRecord& record = records[r];
         if (record.size() != columns.size()) {
@@ -371,7 +371,7 @@ bool CPlan::Parse(const std::string& text, const std::string& fileName,
         }
         // Two devices at one address: the posts for one would reach either.
         if (ipField != nullptr && row.values.ip) {
-            auto [at, fresh] = ipLines.emplace(row.values.ip->ToString(), row.line);
+            auto [at, fresh] = ipLines.emplace(*row.values.ip, row.line);
             if (!fresh) {
                 error(*ipField, "IP address " + row.values.ip->ToString() + " already on line " +
                                     std::to_string(at->second));
